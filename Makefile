@@ -1,0 +1,51 @@
+# Two commands matter: `make demo` and `make test`.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+GEN := -G Ninja
+BUILD := build/release
+ASAN := build/asan
+
+.PHONY: all build test test-release test-asan demo bench fuzz tsan clean format
+
+all: build
+
+build:
+	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: test-release test-asan
+
+test-release: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan:
+	cmake -S . -B $(ASAN) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DRAVEX_SANITIZE=ON -DRAVEX_BENCH=OFF
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+tsan:
+	cmake -S . -B build/tsan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DRAVEX_TSAN=ON -DRAVEX_BENCH=OFF
+	cmake --build build/tsan -j $(JOBS)
+	cd build/tsan && ctest --output-on-failure -j $(JOBS)
+
+demo:
+	cmake -S . -B build/demo $(GEN) -DCMAKE_BUILD_TYPE=Release -DRAVEX_TESTS=OFF -DRAVEX_BENCH=OFF
+	cmake --build build/demo -j $(JOBS) --target ravexcm $(if $(wildcard tools/checker/*.cpp),ravexchk,)
+	./tools/demo.sh build/demo
+
+bench:
+	cmake -S . -B build/bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DRAVEX_TESTS=OFF -DRAVEX_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+	for b in build/bench/bench_*; do $$b; done
+
+fuzz:
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(GEN) -DCMAKE_BUILD_TYPE=Debug -DRAVEX_FUZZ=ON -DRAVEX_TESTS=OFF -DRAVEX_BENCH=OFF
+	cmake --build build/fuzz -j $(JOBS)
+	for f in build/fuzz/fuzz_*; do n=$$(basename $$f); mkdir -p build/fuzz/corpus/$$n; \
+	  $$f -max_total_time=$${FUZZ_SECONDS:-60} build/fuzz/corpus/$$n tests/fuzz/corpus/$$n 2>/dev/null || \
+	  $$f -max_total_time=$${FUZZ_SECONDS:-60} build/fuzz/corpus/$$n || exit 1; done
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build

@@ -1,0 +1,17 @@
+// The host machine: reads the RAVEX_* settings, mounts the drives, and picks
+// the terminal backend (standard output is a terminal and no key script) or
+// the headless one.
+#pragma once
+
+#include <memory>
+
+#include "platform/machine.h"
+
+namespace ravex::platform::host {
+
+// Builds the machine from the environment.  A bad setting is reported on
+// standard error in one line naming the bad entry; the result is then null and
+// the caller ends with status 98 without writing anything.
+std::unique_ptr<Machine> StartHostMachine(int argc, char** argv);
+
+}  // namespace ravex::platform::host
