@@ -1,0 +1,161 @@
+#include "driver/program.h"
+
+#include "driver/command_line.h"
+#include "driver/run_options.h"
+#include "platform/cp866.h"
+#include "support/runtime.h"
+#include "ui/cursor.h"
+#include "ui/message_box.h"
+#include "ui/resources.h"
+#include "ui/screen.h"
+#include "ui/ui.h"
+#include "ui/window.h"
+
+namespace ravex::driver {
+
+namespace {
+
+constexpr int kExitNormal = 0;
+constexpr int kExitInterrupted = 3;
+constexpr int kExitBadStart = 99;
+constexpr uint32_t kMinimumFreeHeap = 65536;
+
+constexpr int kStringUnknownParameter = 26;
+constexpr int kStringOldDos = 27;
+constexpr int kStringTitle = 29;
+constexpr int16_t kMessageOutOfMemory = 400;
+
+constexpr int16_t kPaletteTitle = 5;
+
+void PrintString(platform::Machine& m, int n) {
+  if (const char* s = ui::GetString(static_cast<int16_t>(n))) m.WriteStdout(s);
+}
+
+bool DosTooOld(platform::DosVersion v) { return v.major < 3 || (v.major == 3 && v.minor < 20); }
+
+void InitScreen(ui::Ui& ui, uint16_t monochrome) {
+  const uint16_t r = ui::QueryScreen(ui, 0);
+  const bool monoDisplay = r != ui::kNotTextMode && (r & ui::kMonochromeBit) != 0;
+  ui.colourScheme = monoDisplay || monochrome ? ui::kMonochromeScheme : ui::kColourScheme;
+}
+
+// Writes all 2000 cells straight into video memory.
+void PaintBackground(ui::Ui& ui, uint16_t plain) {
+  const uint8_t ch = plain ? ' ' : 0xB0;
+  const uint8_t attr = plain ? 0x80 : (ui.colourScheme == ui::kMonochromeScheme ? 0x70 : 0x1F);
+  for (int16_t y = 1; y <= ui::kScreenRows; ++y)
+    for (int16_t x = 1; x <= ui::kScreenColumns; ++x) ui::PutChar(ui, x, y, ch, attr);
+}
+
+void DrawTitleLine(ui::Ui& ui) {
+  ui::PrintAt(ui, ui::GetString(kStringTitle), 1, 1, ui::kScreenColumns, ui.Colour(kPaletteTitle));
+}
+
+class Program {
+ public:
+  Program(platform::Machine& m, const std::vector<std::string>& args)
+      : m_(m), args_(args), rt_(m), ui_(rt_) {}
+
+  int Run() {
+    if (DosTooOld(m_.dos().Version())) {
+      PrintString(m_, kStringOldDos);
+      return kExitBadStart;
+    }
+    if (args_.empty()) return kExitBadStart;
+    m_.DelayMs(1);
+    CommandLineContext ctx{m_, [this](int n) { PrintString(m_, n); }};
+    if (ParseCommandLine(ctx, args_, opts_) != 0) {
+      PrintString(m_, kStringUnknownParameter);
+      return kExitBadStart;
+    }
+    if (!SetUpScreen()) return kExitBadStart;
+    return ShutDown(Work());
+  }
+
+ private:
+  bool SetUpScreen() {
+    InitScreen(ui_, opts_.monochrome);
+    if (!opts_.noScreenRestore) {
+      if (ui::OpenWindow(ui_, 1, 1, 78, 23, 0) != 0 || ui::SaveCursor(ui_) < 0) {
+        m_.WriteStdout(CP866("Не хватает памяти для pаботы пpогpаммы!\n\a\n"));
+        return false;
+      }
+    }
+    ui::HideCursor(ui_);
+    if (!opts_.noBackground) PaintBackground(ui_, opts_.plainBackground);
+    DrawTitleLine(ui_);
+    return true;
+  }
+
+  // Steps after the screen is up; every way out goes through ShutDown.
+  int Work() {
+    if (m_.heap().FreeBytes() < kMinimumFreeHeap) {
+      rt_.ShowMessage(kMessageOutOfMemory);
+      return kExitBadStart;
+    }
+    if (rt_.stopCode == support::kStopProgram) return kExitNormal;
+    // Until the table-type question exists, a run without /C or /P uses the
+    // general tables.
+    if (opts_.tableType == kTableTypeNotGiven) opts_.tableType = kGeneralTables;
+    RunDriveLoop();
+    return Outcome();
+  }
+
+  void RunDriveLoop() {
+    for (uint16_t i = 0; i < opts_.drives.count; ++i) {
+      if (rt_.stopCode == support::kStopProgram) break;
+      rt_.stopCode = support::kStopNone;
+      const int16_t result = ProcessDrive(opts_.drives.letters[i]);
+      if (result == 2) m_.Reboot();
+      if (result != 0) break;
+    }
+  }
+
+  // Until per-drive processing exists, a drive is only shown.
+  int16_t ProcessDrive(char letter) {
+    const char text[3] = {letter, ':', 0};
+    ui::PrintAt(ui_, text, 2, 25, 3, ui_.Colour(4));
+    return 0;
+  }
+
+  int Outcome() {
+    if (rt_.stopCode != support::kStopNone) return kExitInterrupted;
+    if (!opts_.restorationMode) return kExitNormal;
+    if (rt_.requestFound == 0) {
+      rt_.ShowMessage(314);
+      return 2;
+    }
+    if (rt_.restoreOutcome == 1) {
+      rt_.ShowMessage(318);
+      return kExitNormal;
+    }
+    if (rt_.restoreOutcome == 0) {
+      rt_.ShowMessage(319);
+      return 1;
+    }
+    return kExitNormal;
+  }
+
+  int ShutDown(int code) {
+    if (!opts_.noScreenRestore) {
+      ui::RestoreFirstCursor(ui_);
+      ui::CloseWindow(ui_);
+    }
+    return code;
+  }
+
+  platform::Machine& m_;
+  const std::vector<std::string>& args_;
+  support::Runtime rt_;
+  ui::Ui ui_;
+  RunOptions opts_;
+};
+
+}  // namespace
+
+int RunProgram(platform::Machine& machine, const std::vector<std::string>& args) {
+  Program program(machine, args);
+  return program.Run();
+}
+
+}  // namespace ravex::driver
