@@ -1,0 +1,37 @@
+// The DOS attribute byte of a host file.  Read-only is the owner-write
+// permission bit, so that the host and DOS agree on whether a file can be
+// written.  Hidden, system and archive live in the extended attribute
+// user.DOSATTRIB as the text "0x" + lower-case hex ("0x22"), the form other
+// DOS-on-Unix programs use, so a directory shows the same attributes there.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ravex::platform::host {
+
+inline constexpr const char* kDosAttribXattr = "user.DOSATTRIB";
+
+// The attribute text, or nothing when it is not in that form.  Anything after
+// a NUL is ignored (some writers append binary data there).
+std::optional<uint8_t> ParseDosAttribText(std::string_view text);
+std::string FormatDosAttribText(uint8_t attr);
+
+// Attribute byte of the file or directory at path (not a link), whose stat
+// the caller already has.  A file without the extended attribute, or on a file
+// system without them, reads as archive (plus read-only from the mode).
+uint8_t ReadDosAttributes(const std::string& path, const struct stat& st);
+
+// Stores attr (bits 01h, 02h, 04h, 20h) on path.  Returns 0 or an errno; a
+// file system that refuses extended attributes is not an error, the hidden,
+// system and archive bits are then simply not kept.
+int WriteDosAttributes(const std::string& path, const struct stat& st, uint8_t attr);
+
+// The same for a file just created through fd (mode as created).
+int WriteDosAttributesFd(int fd, const struct stat& st, uint8_t attr);
+
+}  // namespace ravex::platform::host
