@@ -254,7 +254,7 @@ TEST(HostKeyDecoder, LongSequenceIsDroppedWholeNotTypedAsDigits) {
 }
 
 // The reader around the decoder, on a pipe standing in for the terminal.
-class PipeKeyboard : public ::testing::Test {
+class HostPipeKeyboard : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(::pipe(fds_), 0); }
   void TearDown() override {
@@ -272,7 +272,7 @@ class PipeKeyboard : public ::testing::Test {
   int breaks_ = 0;
 };
 
-TEST_F(PipeKeyboard, ChecksAndWaitsDeliverKeysAndBreaks) {
+TEST_F(HostPipeKeyboard, ChecksAndWaitsDeliverKeysAndBreaks) {
   TerminalKeySource keys(fds_[0], [this] { ++breaks_; });
   KeyCode key = 0;
   EXPECT_EQ(keys.Check(key), KeySource::Result::kNone);
@@ -286,7 +286,7 @@ TEST_F(PipeKeyboard, ChecksAndWaitsDeliverKeysAndBreaks) {
   EXPECT_EQ(breaks_, 2);
 }
 
-TEST_F(PipeKeyboard, LoneEscArrivesWithinAFewWaits) {
+TEST_F(HostPipeKeyboard, LoneEscArrivesWithinAFewWaits) {
   TerminalKeySource keys(fds_[0], nullptr);
   Type("\x1b");
   KeyCode key = 0;
@@ -296,7 +296,7 @@ TEST_F(PipeKeyboard, LoneEscArrivesWithinAFewWaits) {
   EXPECT_LT(waits, 3);
 }
 
-TEST_F(PipeKeyboard, HangupEndsTheWaitingInsteadOfHanging) {
+TEST_F(HostPipeKeyboard, HangupEndsTheWaitingInsteadOfHanging) {
   TerminalKeySource keys(fds_[0], nullptr);
   Type("q");
   Hangup();
