@@ -29,7 +29,7 @@ tsan:
 
 demo:
 	cmake -S . -B build/demo $(GEN) -DCMAKE_BUILD_TYPE=Release -DRAVEX_TESTS=OFF -DRAVEX_BENCH=OFF
-	cmake --build build/demo -j $(JOBS) --target ravexcm $(if $(wildcard tools/checker/*.cpp),ravexchk,)
+	cmake --build build/demo -j $(JOBS) --target ravexcm $(if $(wildcard tools/checker/*.cpp),ravexchk,) $(if $(wildcard tools/demo_disk/*.cpp),ravexdemo,)
 	./tools/demo.sh build/demo
 
 bench:

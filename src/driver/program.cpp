@@ -1,13 +1,22 @@
 #include "driver/program.h"
 
 #include "driver/command_line.h"
+#include "driver/preconditions.h"
+#include "driver/process_drive.h"
 #include "driver/run_options.h"
+#include "driver/settings.h"
+#include "driver/table_type.h"
 #include "platform/cp866.h"
 #include "support/runtime.h"
+#include "support/system_hooks.h"
+#include "tables/table_names.h"
+#include "ui/critical_error.h"
 #include "ui/cursor.h"
+#include "ui/hook_actions.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
 #include "ui/screen.h"
+#include "ui/status_line.h"
 #include "ui/ui.h"
 #include "ui/window.h"
 
@@ -17,6 +26,7 @@ namespace {
 
 constexpr int kExitNormal = 0;
 constexpr int kExitInterrupted = 3;
+constexpr int kExitPreconditions = 4;
 constexpr int kExitBadStart = 99;
 constexpr uint32_t kMinimumFreeHeap = 65536;
 
@@ -26,6 +36,9 @@ constexpr int kStringTitle = 29;
 constexpr int16_t kMessageOutOfMemory = 400;
 
 constexpr int16_t kPaletteTitle = 5;
+constexpr int16_t kHintNone = 0;
+constexpr int16_t kHintAnalysingEnvironment = 11;
+constexpr int16_t kHintNotice = 18;
 
 void PrintString(platform::Machine& m, int n) {
   if (const char* s = ui::GetString(static_cast<int16_t>(n))) m.WriteStdout(s);
@@ -69,6 +82,9 @@ class Program {
       return kExitBadStart;
     }
     if (!SetUpScreen()) return kExitBadStart;
+    ui::DrawStatusLine(ui_);
+    ui::ShowFreeMemory(ui_);
+    support::InstallSystemHooks(hooks_, ui::InterfaceHookActions(ui_));
     return ShutDown(Work());
   }
 
@@ -93,29 +109,41 @@ class Program {
       rt_.ShowMessage(kMessageOutOfMemory);
       return kExitBadStart;
     }
+    ui::InstallCriticalErrorHandler(ui_);
+    ui::ShowClock(ui_);
+    ui::ShowHint(ui_, kHintAnalysingEnvironment);
+    LoadSettings(rt_, opts_);
+    if (opts_.restorationMode && CheckRestorationPreconditions(rt_, m_.ProgramPath()) != 0)
+      return kExitPreconditions;
     if (rt_.stopCode == support::kStopProgram) return kExitNormal;
-    // Until the table-type question exists, a run without /C or /P uses the
-    // general tables.
-    if (opts_.tableType == kTableTypeNotGiven) opts_.tableType = kGeneralTables;
+    if (opts_.tableType == kTableTypeNotGiven && ChooseTableType(ui_, opts_) != kTableTypeDecided)
+      return kExitInterrupted;
+    tables::LocateTables(ui_, opts_.tableType, opts_.tableDir, opts_.restorationMode != 0,
+                         opts_.customNameGiven != 0, opts_.customName,
+                         std::string_view(opts_.drives.letters.data(), opts_.drives.count));
+    if (opts_.restorationMode) {
+      support::SaveUpcaseTable(hooks_);
+      support::NeutraliseUpcaseTable(hooks_);
+    }
     RunDriveLoop();
+    if (opts_.restorationMode) support::RestoreUpcaseTable(hooks_);
     return Outcome();
   }
 
   void RunDriveLoop() {
     for (uint16_t i = 0; i < opts_.drives.count; ++i) {
+      ui::ShowHint(ui_, kHintNone);
       if (rt_.stopCode == support::kStopProgram) break;
       rt_.stopCode = support::kStopNone;
       const int16_t result = ProcessDrive(opts_.drives.letters[i]);
-      if (result == 2) m_.Reboot();
+      if (result == 2) Reboot(m_);
       if (result != 0) break;
     }
   }
 
-  // Until per-drive processing exists, a drive is only shown.
   int16_t ProcessDrive(char letter) {
-    const char text[3] = {letter, ':', 0};
-    ui::PrintAt(ui_, text, 2, 25, 3, ui_.Colour(4));
-    return 0;
+    return driver::ProcessDrive(work_, letter, opts_.tableDir, opts_.tableType,
+                                opts_.restorationMode != 0, opts_.restoreHidden != 0);
   }
 
   int Outcome() {
@@ -126,6 +154,7 @@ class Program {
       return 2;
     }
     if (rt_.restoreOutcome == 1) {
+      ui::ShowHint(ui_, kHintNotice);
       rt_.ShowMessage(318);
       return kExitNormal;
     }
@@ -137,6 +166,8 @@ class Program {
   }
 
   int ShutDown(int code) {
+    ui::ShowHint(ui_, kHintNotice);
+    support::RestoreSystemHooks(hooks_);
     if (!opts_.noScreenRestore) {
       ui::RestoreFirstCursor(ui_);
       ui::CloseWindow(ui_);
@@ -148,6 +179,8 @@ class Program {
   const std::vector<std::string>& args_;
   support::Runtime rt_;
   ui::Ui ui_;
+  support::SystemHooks hooks_{m_};
+  maintenance::Workspace work_{ui_};
   RunOptions opts_;
 };
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/heap.h"
@@ -56,6 +57,24 @@ struct WindowRecord {
   platform::HeapCharge cellsCharge;
 };
 
+inline constexpr uint32_t kNoHintHold = 0xFFFFFFFFu;
+
+// The progress screen of table creation and update: what is counted, the
+// bar drawn so far and the names of the last files, oldest first.
+inline constexpr std::size_t kRecentFiles = 4;
+inline constexpr std::size_t kRecentNameBytes = 100;
+
+struct ProgressState {
+  uint32_t totalA = 0;
+  uint32_t totalB = 0;
+  uint32_t bytesDone = 0;
+  uint32_t doneB = 0;
+  int16_t barFilled = 0;
+  std::array<std::string, kRecentFiles> names;             // the buffers, used in turn
+  std::array<int8_t, kRecentFiles> slots{-1, -1, -1, -1};  // buffer shown per row, -1 empty
+  int8_t lastBuffer = -1;
+};
+
 // The emergency box saves its area here, because it must work with no heap
 // left and inside the critical-error interrupt.
 inline constexpr std::size_t kEmergencyCells = 676;
@@ -91,6 +110,18 @@ struct Ui {
   std::function<int16_t(platform::KeyCode)> hotKeyHandler;
 
   // The status line, hint hold and progress screen keep their state below.
+
+  // Tick stamp of the hint hold: 0 until the first hint, kNoHintHold once a
+  // warning has lifted the hold.
+  uint32_t hintHold = 0;
+
+  ProgressState progress;
+
+  // Critical errors answered Retry without asking since the box was last shown.
+  uint8_t silentRetries = 0;
+  // Set while our handler is DOS's critical-error handler, so that it is
+  // taken back before this Ui goes away.
+  bool criticalHandlerInstalled = false;
 };
 
 }  // namespace ravex::ui

@@ -47,6 +47,7 @@ TEST(StartUp, OldDosIsRefused) {
 TEST(StartUp, TitleLineAndRestoredScreen) {
   HeadlessRun run;
   run.Mount('C');
+  run.Keys("Enter");  // the drive has no TransferFile: message 1
   const RunResult r = run.Run(RAVEXCM_PATH, {"/C", "C:"});
   EXPECT_EQ(r.status, 0) << r.err;
   const auto screens = HeadlessRun::Screens(r.screen);
@@ -60,6 +61,7 @@ TEST(StartUp, NoScreenRestoreKeepsTheProgramScreen) {
        {std::vector<std::string>{"/A", "/C", "C:"}, std::vector<std::string>{"/W", "C:\\", "/C", "C:"}}) {
     HeadlessRun run;
     run.Mount('C');
+    run.Keys("Enter");  // the drive has no TransferFile: message 1
     const RunResult r = run.Run(RAVEXCM_PATH, args);
     EXPECT_EQ(r.status, 0) << r.err;
     const auto screens = HeadlessRun::Screens(r.screen);
@@ -69,6 +71,43 @@ TEST(StartUp, NoScreenRestoreKeepsTheProgramScreen) {
               std::string::npos)
         << title;
     EXPECT_NE(HeadlessRun::Row(screens.back(), 2).find("░░░░"), std::string::npos);
+    const std::string status = HeadlessRun::Row(screens.back(), 25);
+    EXPECT_EQ(status.rfind(" C: │F1=Help│", 0), 0u) << status;
+  }
+}
+
+}  // namespace
+}  // namespace ravex::testing
+
+namespace ravex::testing {
+namespace {
+
+bool AnyScreenHas(const std::string& dump, const std::string& text) {
+  for (const auto& s : HeadlessRun::Screens(dump))
+    if (s.find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST(TableTypeQuestion, AbandonedOrEnded) {
+  struct Case {
+    std::string keys;
+    bool sawMessage310;
+    bool sawHelp;
+  } cases[] = {
+      {"Esc Esc", true, false},
+      {"F1 Enter Esc Esc", true, true},
+      {"F10", false, false},
+  };
+  for (const auto& c : cases) {
+    HeadlessRun run;
+    run.Mount('C');
+    run.Keys(c.keys);
+    const RunResult r = run.Run(RAVEXCM_PATH, {"C:"});
+    SCOPED_TRACE(c.keys);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_TRUE(AnyScreenHas(r.screen, "Общие"));
+    EXPECT_EQ(AnyScreenHas(r.screen, "Вы не выбpали тип pабочих таблиц."), c.sawMessage310);
+    EXPECT_EQ(AnyScreenHas(r.screen, "Нажмите любую клавишу"), c.sawHelp);
   }
 }
 

@@ -87,7 +87,7 @@ TEST(ShowMessageTest, ResultDependsOnTheClosingKey) {
       {{keys::kEsc}, 0},
       {{keys::kLeft, keys::kRight, keys::kLeft, keys::kEnter}, 1},
       {{keys::kF2, keys::kTab, keys::kSpace, keys::kEsc}, 0},
-      {{keys::kF10, keys::kF1, keys::kEnter}, 1},  // no hot keys connected: ignored
+      {{keys::kF10}, 0},  // the program's hot keys: F10 ends the work
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys.size());

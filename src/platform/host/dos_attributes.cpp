@@ -57,7 +57,8 @@ int StoreAttributes(const XattrTarget& t, const struct stat& st, uint8_t attr) {
   }
   if (!isDir) {
     const mode_t wanted = (attr & kAttrReadOnly) ? (mode & ~kAnyWrite) : (mode | S_IWUSR);
-    if (wanted != (st.st_mode & 07777) && t.chmod(wanted) != 0 && rc == 0) rc = errno;
+    // Compared with the mode as it is now, which may be the temporary writable one.
+    if (wanted != mode && t.chmod(wanted) != 0 && rc == 0) rc = errno;
   }
   return rc;
 }

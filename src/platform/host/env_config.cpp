@@ -34,7 +34,12 @@ bool AllDigits(std::string_view s) {
 }
 
 std::string Quoted(std::string_view s) {
-  return "\"" + std::string(s) + "\"";
+  std::string out;
+  out.reserve(s.size() + 2);
+  out.push_back('"');
+  out.append(s);
+  out.push_back('"');
+  return out;
 }
 
 // An absolute, lexically clean host directory without a trailing slash.

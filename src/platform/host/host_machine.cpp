@@ -152,7 +152,7 @@ void BuildHeadlessParts(MachineParts& parts, std::vector<ScriptKey> script, int 
 
 }  // namespace
 
-std::unique_ptr<Machine> StartHostMachine(int /*argc*/, char** argv) {
+std::unique_ptr<Machine> StartHostMachine(int /*argc*/, char** argv, bool fullScreen) {
   const std::string exe = ExecutablePath(argv != nullptr ? argv[0] : nullptr);
   const std::string name = ProgramName(exe);
   auto fail = [&name](const std::string& error) {
@@ -168,7 +168,7 @@ std::unique_ptr<Machine> StartHostMachine(int /*argc*/, char** argv) {
   if (!ParseHostSettings(GetEnv, cwd.string(), settings, error)) return fail(error);
   std::vector<ScriptKey> script;
   if (settings.keysFile && !ReadKeyScript(*settings.keysFile, script, error)) return fail(error);
-  const bool terminal = ::isatty(STDOUT_FILENO) && !settings.keysFile;
+  const bool terminal = fullScreen && ::isatty(STDOUT_FILENO) && !settings.keysFile;
   if (terminal && !ProbeTerminal(STDOUT_FILENO, error)) return fail(error);
   int dumpFd = -1;
   if (!terminal && settings.screenFile) {

@@ -1,0 +1,247 @@
+#include "driver/process_drive.h"
+
+#include <chrono>
+
+#include "maintenance/create_tables.h"
+#include "maintenance/update_tables.h"
+#include "support/file_ops.h"
+#include "ui/choice.h"
+#include "ui/status_line.h"
+
+namespace ravex::driver {
+
+namespace {
+
+using maintenance::Workspace;
+
+inline constexpr int16_t kHintAnalysingState = 12;
+inline constexpr int16_t kHintFinishingDisk = 17;
+inline constexpr int16_t kMsgNoTable = 0;
+inline constexpr int16_t kMsgNothingPrepared = 1;
+inline constexpr int16_t kMsgTransferDoesNotFit = 2;
+inline constexpr int16_t kMsgReaderInternal = 17;
+inline constexpr int16_t kMsgProcessed = 18;
+inline constexpr int16_t kMsgNoRoom = 22;
+
+uint32_t SecondsSince1970() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+}
+
+void CloseContext(support::Runtime& rt, tables::TableContext& ctx) {
+  if (ctx.IsOpen()) tables::CloseTable(rt, ctx);
+}
+
+void RestoreHidden(Workspace& w, const tables::DrivePaths& paths, bool restoreHidden) {
+  if (restoreHidden) transfer::HideTransferFile(w.rt, paths.transfer);
+}
+
+// The new table is deleted only when it was made: a failed creation has
+// already been reported and must not be reported again.
+void DeleteNewTable(Workspace& w, const tables::DrivePaths& paths) {
+  if (support::GetAttributes(w.rt, paths.newTable) >= 0)
+    tables::DeleteTableFile(w.rt, paths.newTable);
+}
+
+// The new table is complete only when its end marker and its last buffer
+// reached the disk; otherwise it must never take the old one's place.
+bool FinishNewTable(Workspace& w, int16_t result) {
+  if (result == maintenance::kUpdateWriteFailed) {
+    CloseContext(w.rt, w.newTable);
+    return false;
+  }
+  return tables::FinishTable(w.rt, w.newTable) == 0;
+}
+
+// The old table makes way for the finished new one.
+void ReplaceOldTable(Workspace& w, const tables::DrivePaths& paths) {
+  if (support::GetAttributes(w.rt, paths.table) >= 0) tables::DeleteTableFile(w.rt, paths.table);
+  tables::ReplaceTable(w.rt, w.newTable, w.oldTable);
+}
+
+int16_t FinishUpdate(Workspace& w, const tables::DrivePaths& paths, int16_t f) {
+  using namespace maintenance;
+  switch (f) {
+    case kUpdateComplete:
+    case kUpdateCompleteLastCaptureFailed:
+      transfer::CloseTransferFile(w.reader, transfer::kMarkProcessed);
+      ReplaceOldTable(w, paths);
+      return kDriveNext;
+    case kUpdateRequestHandled:
+      transfer::CloseTransferFile(w.reader, transfer::kCutRequests);
+      DeleteNewTable(w, paths);
+      return kDriveNext;
+    case kUpdateNothingToChange:
+      transfer::CloseTransferFile(w.reader, transfer::kMarkProcessed);
+      DeleteNewTable(w, paths);
+      tables::RefreshTableHeader(w.rt, paths.table);
+      return kDriveNext;
+    case kUpdateRequestNotLast:
+      DeleteNewTable(w, paths);
+      tables::DeleteTableFile(w.rt, paths.table);
+      transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
+      return kDriveNext;
+    default:
+      DeleteNewTable(w, paths);
+      transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
+      if (f == support::kStopProgram) return kDriveStop;
+      if (f == kUpdateReboot) return kDriveReboot;
+      return kDriveNext;
+  }
+}
+
+// Normal mode: the checker asks for a restoration, which only a boot from
+// the write-protected floppy can do.
+int16_t AskAboutRequest(Workspace& w, const tables::DrivePaths& paths, bool restoreHidden) {
+  int choice = 0;
+  while (w.rt.stopCode == 0 && choice == 0)
+    choice = ui::ShowChoice(w.ui, ui::kChoiceRestorationRequest);
+  if (choice == maintenance::kRequestDoNotProcess) {
+    transfer::SetSideFilePath(w.rt, w.side, paths.sideFile);
+    transfer::DeleteSideFile(w.rt, w.side);
+    // Something other than requests after the first one breaks the file's
+    // grammar; it is left as it is.
+    if (transfer::SkipRequests(w.reader) != 0)
+      transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
+  } else {
+    transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
+  }
+  CloseContext(w.rt, w.oldTable);
+  RestoreHidden(w, paths, restoreHidden);
+  return choice == maintenance::kRequestReboot ? kDriveReboot : support::kStopProgram;
+}
+
+int16_t ByRecords(Workspace& w) {
+  switch (transfer::TransferHasRecords(w.reader)) {
+    case 0:
+      return kNothingToDo;
+    case 1:
+      return kRequestPending;
+    default:
+      w.rt.ShowMessage(kMsgReaderInternal);
+      return kRefusedReaderError;
+  }
+}
+
+}  // namespace
+
+int16_t DecideDriveAction(Workspace& w, const tables::DrivePaths& paths, bool restorationMode,
+                          bool& restoreHidden) {
+  // Opening leaves the archive attribute only, so ask first.  A file whose
+  // attributes cannot be read was not hidden either.
+  if (restoreHidden && transfer::IsTransferFileHidden(w.rt, paths.transfer) != 1)
+    restoreHidden = false;
+  if (transfer::OpenTransferFile(w.reader, paths.transfer) != 0) {
+    w.reader.base.state = 0;
+    w.reader.current.state = 0;
+  }
+  const uint16_t b = w.reader.base.state;
+  const uint16_t c = w.reader.current.state;
+  const uint16_t t =
+      tables::OpenTable(w.rt, paths.table, w.oldTable) == 0 ? w.rt.openedTableStamp.state : 0;
+
+  if (t != 0 && t == b) return c != b ? kUpdate : ByRecords(w);
+  if (c != 0 && b == 0) {
+    if (t != 0) {
+      tables::CloseTable(w.rt, w.oldTable);
+      tables::DeleteTableFile(w.rt, paths.table);
+    }
+    return kCreate;
+  }
+  if (c != 0) {
+    w.rt.ShowMessage(t != 0 ? kMsgTransferDoesNotFit : kMsgNoTable);
+    return kRefusedMismatch;
+  }
+  if (!restorationMode) w.rt.ShowMessage(kMsgNothingPrepared);
+  return kRefusedNothingPrepared;
+}
+
+int16_t UpdateDriveTables(Workspace& w, const tables::DrivePaths& paths, bool restoreHidden,
+                          bool restorationMode, int16_t tableType) {
+  if (!restorationMode && HasRoomForUpdate(w.rt, w.oldTable)) {
+    CloseContext(w.rt, w.oldTable);
+    transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
+    w.rt.ShowMessage(kMsgNoRoom);
+    RestoreHidden(w, paths, restoreHidden);
+    return w.rt.stopCode;
+  }
+  // A failed creation leaves the context closed: every write then fails.
+  tables::CreateTable(w.rt, paths.newTable, w.newTable);
+  int16_t f = maintenance::UpdateTables(w, restorationMode, tableType);
+  ui::ShowHint(w.ui, kHintFinishingDisk);
+  const bool finished = FinishNewTable(w, f);
+  if (!finished &&
+      (f == maintenance::kUpdateComplete || f == maintenance::kUpdateCompleteLastCaptureFailed))
+    f = maintenance::kUpdateWriteFailed;
+  CloseContext(w.rt, w.oldTable);
+  const int16_t result = FinishUpdate(w, paths, f);
+  RestoreHidden(w, paths, restoreHidden);
+  return result;
+}
+
+int16_t CreateDriveTables(Workspace& w, const tables::DrivePaths& paths, bool restoreHidden,
+                          int16_t tableType) {
+  tables::CreateTable(w.rt, paths.newTable, w.newTable);
+  int16_t r = maintenance::CreateTables(w, w.newTable, tableType);
+  ui::ShowHint(w.ui, kHintFinishingDisk);
+  if (!FinishNewTable(w, r) && (r == 0 || r == 2)) r = -4;
+  CloseContext(w.rt, w.oldTable);
+  int16_t result = kDriveNext;
+  if (r == 0 || r == 2) {
+    transfer::CloseTransferFile(w.reader, transfer::kMarkProcessed);
+    // The old-table context holds the table path even when there was none.
+    w.oldTable.path = paths.table;
+    tables::ReplaceTable(w.rt, w.newTable, w.oldTable);
+  } else {
+    transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
+    DeleteNewTable(w, paths);
+    if (r == support::kStopProgram) result = kDriveStop;
+  }
+  RestoreHidden(w, paths, restoreHidden);
+  return result;
+}
+
+int16_t ProcessDrive(Workspace& w, char drive, std::string_view tableDir, int16_t tableType,
+                     bool restorationMode, bool restoreHidden) {
+  CloseContext(w.rt, w.oldTable);
+  CloseContext(w.rt, w.newTable);
+  ui::ShowFreeMemory(w.ui);
+  ui::ShowDrive(w.ui, drive);
+  ui::ShowHint(w.ui, kHintAnalysingState);
+
+  tables::DrivePaths paths;
+  if (!tables::BuildDrivePaths(w.rt, tableType, tableDir, drive, paths)) return kDriveNext;
+  w.rt.tableStamp.time = SecondsSince1970();
+  w.reader.describedDrive = drive;
+
+  const int16_t action = DecideDriveAction(w, paths, restorationMode, restoreHidden);
+  if (action < 0) {
+    // The checker's data in the file no longer counts: state 0, cut to the header.
+    w.reader.current.state = 0;
+    w.rt.tableStamp.state = 0;
+    transfer::CloseTransferFile(w.reader, transfer::kMarkProcessed);
+    CloseContext(w.rt, w.oldTable);
+    RestoreHidden(w, paths, restoreHidden);
+    return kDriveNext;
+  }
+  w.rt.tableStamp.state = w.reader.current.state;
+
+  switch (action) {
+    case kNothingToDo:
+      if (!restorationMode) w.rt.ShowMessage(kMsgProcessed);
+      CloseContext(w.rt, w.oldTable);
+      transfer::CloseTransferFile(w.reader, transfer::kMarkProcessed);
+      RestoreHidden(w, paths, restoreHidden);
+      return kDriveNext;
+    case kCreate:
+      return CreateDriveTables(w, paths, restoreHidden, tableType);
+    case kRequestPending:
+      if (!restorationMode) return AskAboutRequest(w, paths, restoreHidden);
+      [[fallthrough]];
+    default:
+      transfer::SetSideFilePath(w.rt, w.side, paths.sideFile);
+      return UpdateDriveTables(w, paths, restoreHidden, restorationMode, tableType);
+  }
+}
+
+}  // namespace ravex::driver

@@ -1,0 +1,133 @@
+// Folding one change batch into the ChangeList, and taking over the files of
+// a restoration request.
+#include <string>
+
+#include "analysis/classify.h"
+#include "maintenance/update_tables.h"
+#include "ui/status_line.h"
+
+namespace ravex::maintenance {
+
+namespace {
+
+using transfer::TransferItem;
+
+inline constexpr int16_t kMsgBadTransferState = 16;
+
+bool Qualifies(Workspace& w, const TransferItem& item) {
+  std::string name(item.NameView());
+  return analysis::QualifiesForTable(w.rt, name) != 0;
+}
+
+// What a later change of a file makes of the entry an earlier one left.
+// False for an entry kind that a batch cannot have left (message 16).
+bool FoldInto(Workspace& w, TransferItem& old, const TransferItem& change) {
+  switch (old.kind) {
+    case 'A':  // a deletion of an added file is the caller's: it removes the entry
+      old.size = change.size;
+      return true;
+    case 'D':
+      if (change.kind != 'D') {
+        old.kind = 'U';
+        old.size = change.size;
+      }
+      return true;
+    case 'U':
+      if (change.kind == 'D') {
+        old.sideOffset = change.sideOffset;
+        old.kind = change.kind;
+        old.time = change.time;
+        old.date = change.date;
+      }
+      old.size = change.size;
+      return true;
+    default:
+      w.rt.ShowMessage(kMsgBadTransferState);
+      return false;
+  }
+}
+
+// 0 the item was taken in or folded; 1 an error was reported.
+int16_t MergeItem(Workspace& w, TransferItem* item) {
+  ui::ShowFreeMemory(w.ui);
+  ui::ShowProgressName(w.ui, item->NameView());
+  TransferItem* old = ListFind(w.list, *item);
+  if ((item->kind == 'A' || item->kind == 'U') && !Qualifies(w, *item)) {
+    transfer::ReleaseTransferItem(w.rt, item);
+    return 0;
+  }
+  if (!old) {
+    const int16_t r = ListInsert(w.list, item);
+    if (r == kListDone) return 0;
+    ReportListError(w.rt, r);
+    transfer::ReleaseTransferItem(w.rt, item);
+    return 1;
+  }
+  // The entry found stays current: classification does not touch the list.
+  int16_t result = 0;
+  if (old->kind == 'A' && item->kind == 'D') {
+    const int16_t r = ListRemoveCurrent(w.list);
+    if (r != kListDone) {
+      ReportListError(w.rt, r);
+      result = 1;
+    }
+  } else if (!FoldInto(w, *old, *item)) {
+    result = 1;
+  }
+  transfer::ReleaseTransferItem(w.rt, item);
+  return result;
+}
+
+}  // namespace
+
+int16_t MergeChangeBatch(Workspace& w) {
+  for (;;) {
+    TransferItem* item = nullptr;
+    const int16_t r = transfer::RITEM(w.reader, item);
+    if (r == transfer::kEndOfList) return 0;
+    if (r != 0) {
+      transfer::ReportRitemError(w.rt, r);
+      return 1;
+    }
+    if (MergeItem(w, item) != 0) return 1;
+  }
+}
+
+int16_t CollectRequestItems(Workspace& w) {
+  for (;;) {
+    TransferItem* item = nullptr;
+    const int16_t r = transfer::RITEM(w.reader, item);
+    if (r == transfer::kEndOfList) return 0;
+    if (r != 0) {
+      transfer::ReportRitemError(w.rt, r);
+      return -2;
+    }
+    ui::ShowProgressName(w.ui, item->NameView());
+    if (item->kind == 'A' || item->kind == 'D') {
+      transfer::ReleaseTransferItem(w.rt, item);
+      continue;
+    }
+    if (item->kind != 'U') {
+      transfer::ReleaseTransferItem(w.rt, item);
+      return -1;
+    }
+    ui::ShowFreeMemory(w.ui);
+    // The side file's display names are not read yet: every file shows its
+    // full name (offset 0).
+    item->sideOffset = 0;
+    if (ListFind(w.list, *item)) {
+      ListRemoveCurrent(w.list);
+      item->kind = 'P';
+    } else {
+      item->kind = 'S';
+    }
+    const int16_t inserted = ListInsert(w.list, item);
+    if (inserted != kListDone) {
+      ReportListError(w.rt, inserted);
+      transfer::ReleaseTransferItem(w.rt, item);
+      return -1;
+    }
+  }
+}
+
+}  // namespace ravex::maintenance

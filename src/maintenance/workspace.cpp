@@ -1,0 +1,26 @@
+#include "maintenance/workspace.h"
+
+#include "ui/poll.h"
+#include "ui/progress.h"
+#include "ui/window.h"
+
+namespace ravex::maintenance {
+
+bool AnalysisWindow::Open() {
+  open_ = ui::OpenTransferAnalysisWindow(ui_) == 0;
+  return open_;
+}
+
+void AnalysisWindow::Close() {
+  if (open_) ui::CloseWindow(ui_);
+  open_ = false;
+}
+
+int16_t Interruption(Workspace& w) {
+  if (w.rt.stopCode != 0) return w.rt.stopCode;
+  const int16_t r = ui::PollKeyboard(w.ui);
+  if (r != 0) w.rt.stopCode = r;
+  return r;
+}
+
+}  // namespace ravex::maintenance

@@ -1,0 +1,69 @@
+// The program-wide state of the table work on one disk after another: the
+// TransferFile reader, the side file, the ChangeList, the two table contexts,
+// the merge state and the once-per-run question about the Windows edition.
+// One instance lives as long as the drive loop.
+#pragma once
+
+#include "maintenance/change_list.h"
+#include "support/runtime.h"
+#include "tables/table_context.h"
+#include "transfer/side_file.h"
+#include "transfer/transfer_reader.h"
+#include "ui/ui.h"
+
+namespace ravex::maintenance {
+
+// Walking the old table and the ChangeList side by side.
+struct MergeState {
+  bool tableExhausted = false;
+  bool listExhausted = false;
+  bool itemLoaded = false;
+  bool recordLoaded = false;
+  transfer::TransferItem* item = nullptr;  // owned by the ChangeList
+  tables::RestoreInfo* record = nullptr;   // owned here until written or released
+};
+
+struct Workspace {
+  explicit Workspace(ui::Ui& userInterface)
+      : ui(userInterface), rt(userInterface.rt), reader(rt), list(rt) {}
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+  ~Workspace() { tables::ReleaseRestoreInfo(rt, merge.record); }
+
+  ui::Ui& ui;
+  support::Runtime& rt;
+  transfer::TransferReader reader;
+  transfer::SideFile side;
+  ChangeList list;
+  tables::TableContext oldTable;
+  tables::TableContext newTable;
+  MergeState merge;
+  // Cleared when the user chose to create the tables at the Windows-edition
+  // question, so that it is asked at most once per run.
+  bool askWindowsEdition = true;
+};
+
+// The window shown while the TransferFile is read.  It stays open until the
+// merge, the capture or the request handling takes the screen, or until the
+// driver returns.
+class AnalysisWindow {
+ public:
+  explicit AnalysisWindow(ui::Ui& ui) : ui_(ui) {}
+  ~AnalysisWindow() { Close(); }
+  AnalysisWindow(const AnalysisWindow&) = delete;
+  AnalysisWindow& operator=(const AnalysisWindow&) = delete;
+  // False when there is no memory for it.
+  bool Open();
+  void Close();
+
+ private:
+  ui::Ui& ui_;
+  bool open_ = false;
+};
+
+// The StopCode, or else what the keyboard says now.  A stop the user asked
+// for at the poll becomes the StopCode as well, so that the run ends with
+// the exit code of an interrupted run.
+int16_t Interruption(Workspace& w);
+
+}  // namespace ravex::maintenance

@@ -1,0 +1,72 @@
+// The TableContext and the operations through which the program creates,
+// writes, reads and closes CureTable files.  A table is only ever passed
+// front to back, 4096 bytes at a time, and never held in memory as a whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "support/runtime.h"
+#include "tables/restore_info.h"
+#include "tables/table_format.h"
+
+namespace ravex::tables {
+
+// Longest path a context holds (a 100-byte buffer with its zero).
+inline constexpr std::size_t kMaxTablePath = 99;
+// Saved attributes of a context that CreateTable made.
+inline constexpr int16_t kCreatedByUs = -100;
+
+struct TableContext {
+  TableContext() = default;
+  TableContext(const TableContext&) = delete;
+  TableContext& operator=(const TableContext&) = delete;
+
+  bool IsOpen() const { return handle != support::kNoHandle; }
+
+  std::string path;
+  int16_t handle = support::kNoHandle;
+  uint8_t* buffer = nullptr;  // kTableBufferSize bytes of the program's heap
+  int32_t cursor = 0;         // reading: index of the next unread byte
+  int32_t fill = 0;           // writing: bytes waiting; reading: bytes not yet taken
+  // Writing: logical bytes passed in so far, header included.  Reading: bytes
+  // of the file not yet loaded into the buffer.
+  int32_t byteCount = 0;
+  UnitChecksum checksum;
+  int16_t coding = kCodingPlain;
+  int16_t zeroCount = 0;    // writer: zero bytes counted, not yet stored
+  uint16_t owedZeros = 0;   // reader: zero bytes still to deliver
+  bool escapeSeen = false;  // reader: the previous stored byte was the escape
+  // The rolling key of the next byte to be keyed.  Keying is done a buffer at
+  // a time: the writer keys its buffer as it writes it out, from keyFrom on
+  // (the header before it is stored as it is), and the reader unkeys each
+  // piece as it loads it.
+  uint8_t key = kKeyStart;
+  int32_t keyFrom = 0;
+  int16_t savedAttributes = -1;
+};
+
+// 0 created and header written; 1 failed (message shown, context closed).
+int16_t CreateTable(support::Runtime& rt, std::string_view path, TableContext& ctx);
+// 0 open with the header accepted; 1 not a usable table; 2 stamp or header
+// text could not be read.  The stamp read goes to rt.openedTableStamp.
+int16_t OpenTable(support::Runtime& rt, std::string_view path, TableContext& ctx);
+// 0 written (perhaps still in the buffer); 1 failed or context closed.
+int16_t WriteTableRecord(support::Runtime& rt, TableContext& ctx, const RestoreInfo& record);
+// 0 a record is handed over in out (the caller releases it with
+// ReleaseRestoreInfo); 1 end marker or context closed; -1 damaged or
+// unreadable.  out is null unless the result is 0.
+int16_t ReadTableRecord(support::Runtime& rt, TableContext& ctx, RestoreInfo*& out);
+// Writes the end marker and the rest of the buffer, closes the file.  The
+// buffer is released and the file closed also on failure (result 1).
+int16_t FinishTable(support::Runtime& rt, TableContext& ctx);
+// Closes without writing anything more; 1 when the context was not open.
+int16_t CloseTable(support::Runtime& rt, TableContext& ctx);
+// Writing: logical bytes so far; reading: bytes of the file not yet loaded.
+int32_t TableBytesLeft(const TableContext& ctx);
+// Rewrites the header unit of an existing table with rt.tableStamp, keeping
+// its version, its coding-mode word, its records and its attributes.
+int16_t RefreshTableHeader(support::Runtime& rt, std::string_view path);
+
+}  // namespace ravex::tables

@@ -1,0 +1,222 @@
+// The records of the TransferFile: commands, items, end records.  A record
+// that is rejected is never consumed, so a caller that reports the damage
+// leaves the reader where the damage is.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "analysis/classify.h"
+#include "support/file_ops.h"
+#include "transfer/transfer_reader.h"
+
+namespace ravex::transfer {
+
+namespace {
+
+uint16_t U16At(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t U32At(const uint8_t* p) {
+  return U16At(p) | (uint32_t{U16At(p + 2)} << 16);
+}
+
+uint32_t Unread(const TransferReader& tr) {
+  return tr.buffered + tr.notLoaded;
+}
+const uint8_t* Record(const TransferReader& tr) {
+  return tr.buffer.data() + tr.cursor;
+}
+
+// Moves the unread bytes to the front and fills the rest of the buffer from
+// the file.  False after a failed read (message 208 shown).
+bool Load(TransferReader& tr) {
+  if (tr.notLoaded == 0) return true;
+  if (tr.buffered != 0 && tr.cursor != 0)
+    std::memmove(tr.buffer.data(), tr.buffer.data() + tr.cursor, tr.buffered);
+  tr.cursor = 0;
+  uint32_t n = kTransferBufferSize - tr.buffered;
+  if (n > tr.notLoaded) n = tr.notLoaded;
+  if (support::ReadExact(tr.rt, tr.handle, tr.buffer.data() + tr.buffered, n) != 0) return false;
+  tr.buffered += n;
+  tr.notLoaded -= n;
+  return true;
+}
+
+// Time, date and size 0 and an empty name: the body of a command or end record.
+bool EmptyBody(const uint8_t* r) {
+  for (uint32_t i = 1; i < kRecordHeadSize; ++i)
+    if (r[i] != 0) return false;
+  return true;
+}
+
+void Consume(TransferReader& tr, uint32_t n) {
+  tr.cursor += n;
+  tr.buffered -= n;
+}
+
+// The length of the item's name, or -1 when the record does not end within
+// the buffer or its name is longer than an item may carry.
+int32_t ItemNameLength(const TransferReader& tr) {
+  uint32_t limit = tr.buffered < kLongestRecord ? tr.buffered : kLongestRecord;
+  const uint8_t* r = Record(tr);
+  for (uint32_t i = kRecordHeadSize - 1; i < limit; ++i)
+    if (r[i] == 0) return static_cast<int32_t>(i - (kRecordHeadSize - 1));
+  return -1;
+}
+
+TransferItem* CopyItem(TransferReader& tr, uint32_t nameLength) {
+  const uint8_t* r = Record(tr);
+  const std::string_view name(reinterpret_cast<const char*>(r + kRecordHeadSize - 1), nameLength);
+  TransferItem* item = AllocateTransferItem(tr.rt, name);
+  if (!item) return nullptr;
+  item->kind = static_cast<char>(r[0]);
+  item->time = U16At(r + 1);
+  item->date = U16At(r + 3);
+  item->size = U32At(r + 5);
+  return item;
+}
+
+// A name from outside input must not reach a file of another drive: only
+// "X:\..." with the TransferFile's own drive letter names a file of this disk.
+bool OnTransferDrive(const TransferReader& tr, const TransferItem& item) {
+  const std::string_view name = item.NameView();
+  if (name.size() < 3 || name[1] != ':' || name[2] != '\\') return false;
+  char d = name[0];
+  if (d >= 'a' && d <= 'z') d = static_cast<char>(d - 'a' + 'A');
+  return d == TransferFileDrive(tr);
+}
+
+// With the content check off only the extension tells an executable, and
+// items of other files are not worth handing out.
+bool PassesFilter(TransferReader& tr, const TransferItem& item) {
+  if (!OnTransferDrive(tr, item)) return false;
+  if (tr.rt.settings.contentCheck != 0) return true;
+  std::string name(item.NameView());
+  return analysis::ClassifyByExtension(tr.rt.settings.record, name) != 0;
+}
+
+// One record of an item list: 0 with an item, kEndOfList, or an error code.
+int16_t ReadOneItem(TransferReader& tr, TransferItem*& place) {
+  if (Unread(tr) < kRecordHeadSize) return kDamaged;
+  if (tr.buffered <= kLongestRecord && !Load(tr)) return kReadError;
+  const uint8_t* r = Record(tr);
+  switch (r[0]) {
+    case 'E':
+      if (!EmptyBody(r)) return kDamaged;
+      Consume(tr, kRecordHeadSize);
+      return kEndOfList;
+    case 'A':
+    case 'D':
+    case 'U': {
+      const int32_t n = ItemNameLength(tr);
+      if (n < 0) return kDamaged;
+      TransferItem* item = CopyItem(tr, static_cast<uint32_t>(n));
+      if (!item) return kNoMemory;
+      Consume(tr, kRecordHeadSize + static_cast<uint32_t>(n));
+      place = item;
+      return 0;
+    }
+    default:
+      return kDamaged;
+  }
+}
+
+}  // namespace
+
+int16_t RCMD(TransferReader& tr) {
+  if (!tr.IsOpen()) return kNotOpen;
+  if (Unread(tr) == 0) return kEndOfFile;
+  if (Unread(tr) < kRecordHeadSize) return kDamaged;
+  if (tr.buffered < kRecordHeadSize && !Load(tr)) return kReadError;
+  const uint8_t* r = Record(tr);
+  if (!EmptyBody(r)) return kDamaged;
+  const uint8_t kind = r[0];
+  if (kind != 'B' && kind != 'R' && kind != 'Z') return kDamaged;
+  if (kind == 'R') {
+    if (tr.requestCount == 0) tr.firstRequestOffset = tr.fileLength - tr.notLoaded - tr.buffered;
+    // Only "none yet" matters for the offset; the count must not wrap back to it.
+    if (tr.requestCount < INT16_MAX) ++tr.requestCount;
+  }
+  Consume(tr, kRecordHeadSize);
+  return kind;
+}
+
+int16_t RITEM(TransferReader& tr, TransferItem*& place) {
+  place = nullptr;
+  if (!tr.IsOpen()) return kNotOpen;
+  for (;;) {
+    TransferItem* item = nullptr;
+    const int16_t r = ReadOneItem(tr, item);
+    if (r != 0) return r;
+    if (PassesFilter(tr, *item)) {
+      place = item;
+      return 0;
+    }
+    ReleaseTransferItem(tr.rt, item);
+  }
+}
+
+int16_t SkipItemList(TransferReader& tr) {
+  for (;;) {
+    TransferItem* item = nullptr;
+    const int16_t r = RITEM(tr, item);
+    if (r == 0) {
+      ReleaseTransferItem(tr.rt, item);
+      continue;
+    }
+    if (r == kEndOfList) return 0;
+    ReportRitemError(tr.rt, r);
+    return -1;
+  }
+}
+
+int16_t SkipRequests(TransferReader& tr) {
+  for (;;) {
+    const int16_t c = RCMD(tr);
+    if (c == kEndOfFile) {
+      CloseTransferFile(tr, kCutRequests);
+      return 0;
+    }
+    if (c != kCmdRequest) return -1;
+    SkipItemList(tr);
+  }
+}
+
+void ReportRcmdError(support::Runtime& rt, int16_t code) {
+  switch (code) {
+    case kDamaged:
+      rt.ShowMessage(5);
+      break;
+    case kReadError:
+      rt.ShowMessage(6);
+      break;
+    case kNotOpen:
+      rt.ShowMessage(7);
+      break;
+    default:
+      rt.ShowMessage(8);
+      break;
+  }
+}
+
+void ReportRitemError(support::Runtime& rt, int16_t code) {
+  switch (code) {
+    case kDamaged:
+      rt.ShowMessage(5);
+      break;
+    case kReadError:
+      rt.ShowMessage(6);
+      break;
+    case kNotOpen:
+      rt.ShowMessage(7);
+      break;
+    case kNoMemory:
+      rt.ShowMessage(400);
+      break;
+    default:
+      rt.ShowMessage(8);
+      break;
+  }
+}
+
+}  // namespace ravex::transfer

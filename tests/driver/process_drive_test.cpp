@@ -1,0 +1,204 @@
+// Per-drive processing: the decision from the stamps, the free-space test,
+// and what a failure while the new table is written leaves on the disk.
+#include "driver/process_drive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/capture.h"
+#include "helpers/transfer_writer.h"
+#include "platform/testing/test_machine.h"
+#include "support/file_ops.h"
+#include "ui/ui.h"
+
+namespace ravex::driver {
+namespace {
+
+using ravex::testing::ProcessedHeader;
+using ravex::testing::TransferBytes;
+using ravex::testing::TransferWriter;
+
+const std::string kTable = "C:\\RAVEXE-C.\xB0\xB0\xB0";
+const std::string kNewTable = "C:\\RAVEXE-C.BF";
+const std::string kTransfer = "C:\\RAVEXT-C.\xB0\xB0\xB0";
+
+class DriveTest : public ::testing::Test {
+ protected:
+  DriveTest() : rt(tm.machine()), ui(rt), w(ui) {
+    rt.showMessage = [this](int16_t id) {
+      shown.push_back(id);
+      return int16_t{1};
+    };
+    WriteFile("C:\\A.COM", Program(1));
+  }
+
+  static TransferBytes Program(uint8_t seed) {
+    TransferBytes b(600);
+    b[0] = 0xE9;
+    for (std::size_t i = 3; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 5 + seed);
+    return b;
+  }
+
+  void WriteFile(const std::string& path, const TransferBytes& bytes) {
+    int16_t h = -1;
+    ASSERT_EQ(0, support::CreateForWrite(rt, path, h));
+    if (!bytes.empty()) {
+      ASSERT_EQ(0, support::WriteExact(rt, h, bytes.data(), static_cast<uint32_t>(bytes.size())));
+    }
+    support::CloseFile(rt, h);
+  }
+
+  TransferBytes ReadFile(const std::string& path) {
+    int16_t h = -1;
+    if (support::OpenForRead(rt, path, h) != 0) return {};
+    int32_t len = 0;
+    support::GetFileLength(rt, h, len);
+    TransferBytes b(static_cast<std::size_t>(len));
+    if (len > 0) support::ReadExact(rt, h, b.data(), static_cast<uint32_t>(len));
+    support::CloseFile(rt, h);
+    return b;
+  }
+
+  bool Exists(const std::string& path) { return support::GetAttributes(rt, path) >= 0; }
+
+  // A table of state number state holding a capture of A.COM.
+  void WriteTable(uint16_t state) {
+    rt.tableStamp.state = state;
+    tables::TableContext ctx;
+    ASSERT_EQ(0, tables::CreateTable(rt, kTable, ctx));
+    tables::RestoreInfo* info = analysis::CaptureRestoreInfo(rt, "C:\\A.COM");
+    ASSERT_NE(nullptr, info);
+    ASSERT_EQ(0, tables::WriteTableRecord(rt, ctx, *info));
+    tables::ReleaseRestoreInfo(rt, info);
+    ASSERT_EQ(0, tables::FinishTable(rt, ctx));
+  }
+
+  int16_t Process() { return ProcessDrive(w, 'C', "", tables::kGeneralTables, false, true); }
+
+  platform::testing::TestMachine tm;
+  support::Runtime rt;
+  ui::Ui ui;
+  maintenance::Workspace w;
+  std::vector<int16_t> shown;
+};
+
+TEST(HalvedProductTest, DividesBy1024ThroughHalvings) {
+  struct Case {
+    int32_t a, b, c;
+    uint32_t expected;
+  } cases[] = {
+      {1001, 512, 4, 1024},                // DOS 6: the cluster count loses its low bits first
+      {4, 512, 1001, 2002},                // function 7303h: sectors per cluster halved first
+      {2048, 1, 1, 2},      {1, 1, 1, 0},  // nothing left to halve
+      {0, 512, 4, 0},       {64, 512, 65535, 2097120},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.expected, HalvedProduct(c.a, c.b, c.c)) << c.a << " " << c.b << " " << c.c;
+}
+
+TEST_F(DriveTest, DecisionFromTheStamps) {
+  struct Case {
+    const char* what;
+    uint16_t table;          // 0: no table
+    TransferBytes transfer;  // empty: no TransferFile
+    int16_t action;
+    std::vector<int16_t> messages;
+  } cases[] = {
+      {"processed file", 7, ProcessedHeader(7), kNothingToDo, {}},
+      {"requests follow", 7, TransferWriter(7, 7).Request().End().Bytes(), kRequestPending, {}},
+      {"changes", 7, TransferWriter(7, 8).Bytes(), kUpdate, {}},
+      {"from scratch", 7, TransferWriter(0, 9).Bytes(), kCreate, {}},
+      {"from scratch, no table", 0, TransferWriter(0, 9).Bytes(), kCreate, {}},
+      {"does not fit", 7, TransferWriter(5, 6).Bytes(), kRefusedMismatch, {2}},
+      {"no table", 0, TransferWriter(5, 6).Bytes(), kRefusedMismatch, {0}},
+      {"nothing prepared", 7, TransferWriter(5, 0).Bytes(), kRefusedNothingPrepared, {1}},
+      {"no TransferFile", 7, {}, kRefusedNothingPrepared, {1}},
+      {"short TransferFile", 7, TransferBytes(11, 1), kRefusedNothingPrepared, {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (Exists(kTable)) support::RemoveFile(rt, kTable);
+    if (c.table != 0) WriteTable(c.table);
+    support::SetAttributes(rt, kTransfer, platform::kAttrArchive);
+    if (Exists(kTransfer)) support::RemoveFile(rt, kTransfer);
+    if (!c.transfer.empty()) WriteFile(kTransfer, c.transfer);
+    shown.clear();
+    tables::DrivePaths paths;
+    ASSERT_TRUE(tables::BuildDrivePaths(rt, tables::kGeneralTables, "", 'C', paths));
+    bool restoreHidden = true;
+    EXPECT_EQ(c.action, DecideDriveAction(w, paths, false, restoreHidden));
+    EXPECT_FALSE(restoreHidden) << "the file was not hidden";
+    EXPECT_EQ(c.messages, shown);
+    // An old table that no longer matters is gone before the creation starts.
+    if (c.action == kCreate) {
+      EXPECT_FALSE(Exists(kTable));
+    }
+    transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
+    tables::CloseTable(rt, w.oldTable);
+  }
+  shown.clear();
+  tables::DrivePaths paths;
+  ASSERT_TRUE(tables::BuildDrivePaths(rt, tables::kGeneralTables, "", 'C', paths));
+  bool restoreHidden = false;
+  WriteFile(kTransfer, TransferWriter(5, 0).Bytes());
+  EXPECT_EQ(kRefusedNothingPrepared, DecideDriveAction(w, paths, true, restoreHidden));
+  EXPECT_TRUE(shown.empty()) << "restoration mode does not complain";
+  transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
+  tables::CloseTable(rt, w.oldTable);
+}
+
+TEST_F(DriveTest, NothingToDoRewritesTheHeader) {
+  WriteTable(7);
+  WriteFile(kTransfer, ProcessedHeader(7));
+  EXPECT_EQ(kDriveNext, Process());
+  EXPECT_EQ(std::vector<int16_t>{18}, shown);
+  EXPECT_EQ(ProcessedHeader(7), ReadFile(kTransfer));
+}
+
+TEST_F(DriveTest, NoRoomForTheNewTable) {
+  WriteTable(7);
+  const TransferBytes file = TransferWriter(7, 8).Batch().Item('U', "C:\\A.COM", 600).End().Bytes();
+  WriteFile(kTransfer, file);
+  const TransferBytes table = ReadFile(kTable);
+  tm.faults().Fail(platform::testing::DosOp::kFreeSpace, platform::kErrInvalidDrive, 0, 10);
+  EXPECT_EQ(0u, FreeKilobytes(rt, 'C'));
+  EXPECT_EQ(kDriveNext, Process());
+  EXPECT_EQ(std::vector<int16_t>{22}, shown);
+  EXPECT_EQ(file, ReadFile(kTransfer));
+  EXPECT_EQ(table, ReadFile(kTable));
+  EXPECT_FALSE(Exists(kNewTable));
+}
+
+TEST_F(DriveTest, FullDiskWhileWritingKeepsTheOldTable) {
+  WriteTable(7);
+  WriteFile("C:\\B.COM", Program(2));
+  const TransferBytes file = TransferWriter(7, 8).Batch().Item('A', "C:\\B.COM", 600).End().Bytes();
+  WriteFile(kTransfer, file);
+  const TransferBytes table = ReadFile(kTable);
+  // The first write is the new table's only buffer, at its finish.
+  tm.faults().ShortWrite(100);
+  EXPECT_EQ(kDriveNext, Process());
+  EXPECT_EQ(std::vector<int16_t>{209}, shown);
+  EXPECT_EQ(table, ReadFile(kTable));
+  EXPECT_EQ(file, ReadFile(kTransfer));
+  EXPECT_FALSE(Exists(kNewTable));
+}
+
+TEST_F(DriveTest, UpdateReplacesTheTableAndMarksTheFile) {
+  WriteTable(7);
+  WriteFile("C:\\B.COM", Program(2));
+  WriteFile(kTransfer, TransferWriter(7, 8).Batch().Item('A', "C:\\B.COM", 600).End().Bytes());
+  EXPECT_EQ(kDriveNext, Process());
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(ProcessedHeader(8), ReadFile(kTransfer));
+  tables::TableContext ctx;
+  ASSERT_EQ(0, tables::OpenTable(rt, kTable, ctx));
+  EXPECT_EQ(8, rt.openedTableStamp.state);
+  tables::CloseTable(rt, ctx);
+  EXPECT_FALSE(Exists(kNewTable));
+}
+
+}  // namespace
+}  // namespace ravex::driver

@@ -1,0 +1,48 @@
+// The checker in a real terminal smaller than the cure module's screen: it
+// only prints, so it runs there and its summary stays on the terminal.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace ravex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CheckerTerminal, RunsInASmallTerminal) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  const std::string socket = "ravex-chk-" + std::to_string(::getpid());
+  const fs::path dir = fs::temp_directory_path() / socket;
+  fs::create_directories(dir / "c");
+  std::ofstream(dir / "c" / "A.COM") << "abc";
+  std::ofstream(dir / "run.sh") << "cd " << dir.string() << "\nexport TERM=xterm\n"
+                                << "RAVEX_DRIVES=C=" << (dir / "c").string() << " " RAVEXCHK_PATH
+                                << " C:\necho rc=$?\nsleep 30\n";
+  const std::string tmux = "tmux -L " + socket + " ";
+  ASSERT_EQ(
+      0, std::system(
+             (tmux + "new-session -d -x 60 -y 20 'sh " + (dir / "run.sh").string() + "'").c_str()));
+  std::string pane;
+  for (int i = 0; i < 100 && pane.find("rc=") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pane.clear();
+    FILE* p = ::popen((tmux + "capture-pane -p").c_str(), "r");
+    char buf[512];
+    for (std::size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;) pane.append(buf, n);
+    if (p) ::pclose(p);
+  }
+  std::system((tmux + "kill-server >/dev/null 2>&1").c_str());
+  fs::remove_all(dir);
+  EXPECT_NE(std::string::npos, pane.find("C: 1 files listed afresh in C:\\RAVEXT-C.░░░")) << pane;
+  EXPECT_NE(std::string::npos, pane.find("rc=0")) << pane;
+}
+
+}  // namespace
+}  // namespace ravex::testing

@@ -1,0 +1,77 @@
+#include "compare.h"
+
+#include <cstdio>
+
+#include "platform/cp866.h"
+#include "platform/dos_time.h"
+
+namespace ravex::checker {
+
+namespace {
+
+Item ItemOf(char kind, const FileEntry& e) {
+  return Item{kind, e.time, e.date, e.size, e.name};
+}
+
+bool Differs(const FileEntry& a, const FileEntry& b) {
+  return a.size != b.size || a.time != b.time || a.date != b.date || a.digest != b.digest;
+}
+
+void Changed(const FileEntry& before, const FileEntry& after, const CompareRules& rules,
+             Comparison& c) {
+  if (rules.cure && rules.isExecutable && rules.isExecutable(after)) {
+    c.request.push_back(ItemOf('U', after));
+    c.side.push_back({after.name, DisplayName(before, after)});
+    c.accepted.push_back(before);
+    return;
+  }
+  c.batch.push_back(ItemOf('U', after));
+  c.accepted.push_back(after);
+  ++c.changed;
+}
+
+}  // namespace
+
+Comparison Compare(const std::vector<FileEntry>& old, const std::vector<FileEntry>& now,
+                   const CompareRules& rules) {
+  Comparison c;
+  std::size_t i = 0, j = 0;
+  while (i < old.size() || j < now.size()) {
+    if (j == now.size() || (i < old.size() && old[i].name < now[j].name)) {
+      c.batch.push_back(ItemOf('D', old[i++]));
+      ++c.deleted;
+    } else if (i == old.size() || now[j].name < old[i].name) {
+      c.batch.push_back(ItemOf('A', now[j]));
+      c.accepted.push_back(now[j++]);
+      ++c.added;
+    } else {
+      if (Differs(old[i], now[j]))
+        Changed(old[i], now[j], rules, c);
+      else
+        c.accepted.push_back(now[j]);
+      ++i;
+      ++j;
+    }
+  }
+  return c;
+}
+
+std::vector<Item> ListAll(const std::vector<FileEntry>& files) {
+  std::vector<Item> items;
+  items.reserve(files.size());
+  for (const FileEntry& e : files) items.push_back(ItemOf('A', e));
+  return items;
+}
+
+std::string DisplayName(const FileEntry& before, const FileEntry& after) {
+  const platform::DosDateTime t = platform::UnpackDosStamp(after.time, after.date);
+  char when[64];
+  std::snprintf(when, sizeof when, "%02d.%02d.%04d %02d:%02d", t.day, t.month, t.year, t.hour,
+                t.minute);
+  const std::string note = "  (было " + std::to_string(before.size) + " байт, стало " +
+                           std::to_string(after.size) + ", изменен " + when + ")";
+  const auto cp866 = platform::Utf8ToCp866(note);
+  return after.name + (cp866 ? *cp866 : std::string());
+}
+
+}  // namespace ravex::checker

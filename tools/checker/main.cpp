@@ -1,0 +1,54 @@
+// ravexchk: the companion checker that writes the cure module's TransferFiles.
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check_drive.h"
+#include "host_console.h"
+#include "options.h"
+#include "platform/cp866.h"
+#include "platform/host/host_machine.h"
+
+int main(int argc, char** argv) {
+  using namespace ravex::checker;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  for (const std::string& a : args) {
+    if (a == "--help") {
+      std::fputs(UsageText(), stdout);
+      return 0;
+    }
+  }
+  Options options;
+  std::string error;
+  if (!ParseOptions(args, options, error)) {
+    std::fprintf(stderr, "ravexchk: %s\nTry \"ravexchk --help\".\n", error.c_str());
+    return 2;
+  }
+  // The checker only prints: no terminal of the cure module's size is needed.
+  auto machine = ravex::platform::host::StartHostMachine(argc, argv, false);
+  if (!machine) return 98;
+  // The machine turns Ctrl-C into a DOS break that the cure module answers
+  // with a beep; the checker has no one to ask, so Ctrl-C simply ends it.  A
+  // TransferFile cut short by that no longer fits the snapshot, and the next
+  // run lists the drive afresh.
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGQUIT, SIG_DFL);
+  Console console;
+  console.out = [&machine](std::string_view text) { machine->WriteStdout(text); };
+  // Line ends are kept as they are; the code page would turn them into glyphs.
+  console.err = [](std::string_view text) {
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      const std::string utf8 = ravex::platform::Cp866ToUtf8(text.substr(start, end - start));
+      std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+      if (end < text.size()) std::fputc('\n', stderr);
+      start = end + 1;
+    }
+  };
+  console.progress = MakeProgressLine();
+  const int code = RunChecker(*machine, options, console, HostNow());
+  machine->Exit(code);
+}

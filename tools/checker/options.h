@@ -1,0 +1,22 @@
+// The checker's command line: ravexchk [--cure] [--table-dir DIR] D: ...
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ravex::checker {
+
+struct Options {
+  bool help = false;
+  bool cure = false;
+  std::string tableDir;  // CP866 DOS path ending with a backslash; empty for general tables
+  std::string drives;    // upper-case letters in command-line order, no repeats
+};
+
+// Arguments as the host gives them (UTF-8).  False with a one-line reason.
+bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
+
+// The --help text, UTF-8.
+const char* UsageText();
+
+}  // namespace ravex::checker

@@ -1,0 +1,47 @@
+// What one run writes for a drive, decided from the snapshot and the
+// TransferFile found there and the files found now.  Pure: the DOS work is
+// done by the caller.
+#pragma once
+
+#include <cstdint>
+
+#include "compare.h"
+#include "platform/dos_time.h"
+#include "snapshot.h"
+#include "transfer_out.h"
+
+namespace ravex::checker {
+
+struct Previous {
+  bool snapshotOk = false;
+  Snapshot snapshot;
+  bool transferOk = false;
+  ExistingTransfer transfer;
+};
+
+struct Plan {
+  bool full = false;           // Z and a listing of every file
+  bool writeTransfer = false;  // otherwise the TransferFile stays as it is
+  Bytes transfer;
+  bool request = false;  // an R block was written: side holds the side file
+  Bytes side;
+  bool writeSnapshot = false;
+  Snapshot snapshot;
+  Comparison comparison;
+  uint16_t base = 0;  // state numbers of the TransferFile written
+  uint16_t state = 0;
+  bool droppedRequest = false;  // an old request was removed, nothing else changed
+};
+
+// The state number after last; 0 means "refused" to the cure module, so it
+// is skipped when the count wraps.
+uint16_t NextState(uint16_t last);
+
+// The four bytes the checker carries in its stamps: the DOS time and date of
+// writing, as a person reading the file would want them.
+Stamp MakeStamp(uint16_t state, platform::DosStamp written);
+
+Plan MakePlan(const Previous& previous, const std::vector<FileEntry>& now,
+              const CompareRules& rules, platform::DosStamp written);
+
+}  // namespace ravex::checker

@@ -1,0 +1,117 @@
+#include "transfer_out.h"
+
+#include <algorithm>
+
+namespace ravex::checker {
+
+namespace {
+
+// The nine bytes after a command or end letter are all zero.
+bool ZeroFields(ByteReader& in) {
+  for (std::size_t i = 1; i < kRecordHead; ++i) {
+    if (in.U8() != 0) return false;
+  }
+  return in.ok();
+}
+
+Stamp ReadStamp(ByteReader& in) {
+  Stamp s;
+  s.state = in.U16();
+  for (uint8_t& b : s.carried) b = in.U8();
+  return s;
+}
+
+bool SkipItem(ByteReader& in) {
+  in.U16();
+  in.U16();
+  in.U32();
+  for (std::size_t n = 0; n <= kMaxItemName; ++n) {
+    const uint8_t c = in.U8();
+    if (!in.ok()) return false;
+    if (c == 0) return true;
+  }
+  return false;
+}
+
+bool SkipItemList(ByteReader& in) {
+  for (;;) {
+    const uint8_t kind = in.U8();
+    if (!in.ok()) return false;
+    if (kind == 'E') return ZeroFields(in);
+    if (kind != 'A' && kind != 'D' && kind != 'U') return false;
+    if (!SkipItem(in)) return false;
+  }
+}
+
+}  // namespace
+
+bool ParseTransfer(const Bytes& bytes, ExistingTransfer& out) {
+  out = ExistingTransfer{};
+  ByteReader in(bytes);
+  out.base = ReadStamp(in);
+  out.current = ReadStamp(in);
+  if (!in.ok()) return false;
+  std::size_t firstRequest = bytes.size();
+  bool first = true;
+  while (in.left() > 0) {
+    const std::size_t at = in.position();
+    const uint8_t kind = in.U8();
+    if (!ZeroFields(in)) return false;
+    if (kind == 'Z') {
+      if (!first) return false;
+    } else if (kind == 'B' || kind == 'R') {
+      // Requests are the last blocks; a batch after one breaks the grammar.
+      if (kind == 'B' && out.hadRequests) return false;
+      if (kind == 'R' && !out.hadRequests) {
+        out.hadRequests = true;
+        firstRequest = at;
+      }
+      if (!SkipItemList(in)) return false;
+    } else {
+      return false;
+    }
+    first = false;
+  }
+  out.changes.assign(bytes.begin() + kHeaderBytes, bytes.begin() + firstRequest);
+  return true;
+}
+
+void PutStamp(Bytes& out, const Stamp& stamp) {
+  PutU16(out, stamp.state);
+  for (uint8_t b : stamp.carried) PutU8(out, b);
+}
+
+void PutCommand(Bytes& out, char kind) {
+  PutU8(out, static_cast<uint8_t>(kind));
+  for (std::size_t i = 1; i < kRecordHead; ++i) PutU8(out, 0);
+}
+
+void PutItem(Bytes& out, const Item& item) {
+  PutU8(out, static_cast<uint8_t>(item.kind));
+  PutU16(out, item.time);
+  PutU16(out, item.date);
+  PutU32(out, item.size);
+  PutText(out, item.name.substr(0, kMaxItemName));
+  PutU8(out, 0);
+}
+
+void PutBlock(Bytes& out, char command, const std::vector<Item>& items) {
+  PutCommand(out, command);
+  for (const Item& item : items) PutItem(out, item);
+  PutCommand(out, 'E');
+}
+
+Bytes EncodeSideFile(const std::vector<SidePair>& pairs) {
+  Bytes out;
+  PutText(out, kSideFileHeader);
+  for (const SidePair& p : pairs) {
+    if (p.key.empty() || p.key.size() > kMaxSideKey) continue;
+    PutText(out, p.key);
+    PutText(out, "\r\n");
+    PutText(out, std::string_view(p.value).substr(0, kMaxSideValue));
+    PutText(out, "\r\n");
+  }
+  return out;
+}
+
+}  // namespace ravex::checker

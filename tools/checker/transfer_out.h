@@ -1,0 +1,66 @@
+// The checker's side of the TransferFile and the side file: taking apart a
+// TransferFile left from an earlier run, and the records and blocks that go
+// into a new one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "byte_io.h"
+
+namespace ravex::checker {
+
+inline constexpr std::size_t kHeaderBytes = 12;
+inline constexpr std::size_t kRecordHead = 10;
+inline constexpr std::size_t kMaxItemName = 100;
+// The longest side-file key line and value line.
+inline constexpr std::size_t kMaxSideKey = 99;
+inline constexpr std::size_t kMaxSideValue = 260;
+inline constexpr std::string_view kSideFileHeader = "Ravex to Cure tmp file v1\r\n";
+// A full listing of a large disk stays far below this.
+inline constexpr uint32_t kMaxTransferBytes = 64u << 20;
+
+struct Stamp {
+  uint16_t state = 0;
+  std::array<uint8_t, 4> carried{};  // ours: DOS time and date of writing
+  friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+
+struct Item {
+  char kind = 'A';
+  uint16_t time = 0;
+  uint16_t date = 0;
+  uint32_t size = 0;
+  std::string name;  // at most kMaxItemName characters
+};
+
+// What an earlier TransferFile holds: its stamps and its records up to the
+// first restoration request (requests are always rewritten afresh).
+struct ExistingTransfer {
+  Stamp base;
+  Stamp current;
+  Bytes changes;
+  bool hadRequests = false;
+};
+
+// False when the bytes are not a TransferFile as the cure module reads it.
+bool ParseTransfer(const Bytes& bytes, ExistingTransfer& out);
+
+void PutStamp(Bytes& out, const Stamp& stamp);
+void PutCommand(Bytes& out, char kind);
+void PutItem(Bytes& out, const Item& item);
+// A B or R command, its items and the end record.
+void PutBlock(Bytes& out, char command, const std::vector<Item>& items);
+
+struct SidePair {
+  std::string key;    // the item's name
+  std::string value;  // the name to show
+};
+// Pairs with a key longer than kMaxSideKey are left out (the cure module
+// shows those files under their full name); values are cut to kMaxSideValue.
+Bytes EncodeSideFile(const std::vector<SidePair>& pairs);
+
+}  // namespace ravex::checker
