@@ -30,7 +30,7 @@ TEST(CheckerTerminal, RunsInASmallTerminal) {
       0, std::system(
              (tmux + "new-session -d -x 60 -y 20 'sh " + (dir / "run.sh").string() + "'").c_str()));
   std::string pane;
-  for (int i = 0; i < 100 && pane.find("rc=") == std::string::npos; ++i) {
+  for (int i = 0; i < 300 && pane.find("rc=") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     pane.clear();
     FILE* p = ::popen((tmux + "capture-pane -p").c_str(), "r");

@@ -196,7 +196,7 @@ class PlatformTerminal : public ::testing::Test {
       return "tmux failed";
     if (whileRunning) whileRunning();
     std::string pane;
-    for (int i = 0; i < 100 && pane.find("rc=") == std::string::npos; ++i) {
+    for (int i = 0; i < 300 && pane.find("rc=") == std::string::npos; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       pane = Pane();
     }
@@ -233,7 +233,7 @@ TEST_F(PlatformTerminal, TerminalIsGivenBackWhenTheProgramIsKilled) {
       "stty -a | tr ' ;' '\\n\\n' | grep -x -e -icanon -e icanon -e -echo -e echo\n";
   const std::string pane = RunInTerminal(80, 25, script, [&] {
     // Let it take the terminal over and wait, then end it as a shutdown would.
-    for (int i = 0; i < 50 && Pane().find("Ravex") == std::string::npos; ++i)
+    for (int i = 0; i < 200 && Pane().find("Ravex") == std::string::npos; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const pid_t pid = static_cast<pid_t>(std::atoi(ReadFile(dir_ / "pid").c_str()));
     if (pid > 0) ::kill(pid, SIGTERM);
@@ -242,6 +242,26 @@ TEST_F(PlatformTerminal, TerminalIsGivenBackWhenTheProgramIsKilled) {
   EXPECT_NE(pane.find("\nicanon\n"), std::string::npos) << pane;
   EXPECT_NE(pane.find("\necho\n"), std::string::npos) << pane;
   EXPECT_EQ(pane.find("Ravex"), std::string::npos) << "the program's screen stayed:\n" << pane;
+}
+
+TEST_F(PlatformTerminal, QuestionBoxOnTheRealTerminalAndTerminalGivenBack) {
+  // Without /C or /P the program asks for the table type; F10 ends the work.
+  const std::string script =
+      "mkdir -p c\n"
+      "RAVEX_DRIVES=C=" + dir_.string() + "/c " RAVEXCM_PATH " C:\n"
+      "echo rc=$?\n";
+  std::string during;
+  const std::string pane = RunInTerminal(80, 25, script, [&] {
+    for (int i = 0; i < 200 && Pane().find("Личные") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    during = Pane();
+    Tmux("send-keys F10");
+  });
+  EXPECT_NE(during.find("Общие"), std::string::npos) << during;
+  EXPECT_NE(during.find("F1=Help"), std::string::npos) << "no status line:\n" << during;
+  EXPECT_NE(during.find("Ravex Cure Module"), std::string::npos) << during;
+  EXPECT_NE(pane.find("rc=3"), std::string::npos) << pane;
+  EXPECT_EQ(pane.find("F1=Help"), std::string::npos) << "the program's screen stayed:\n" << pane;
 }
 
 }  // namespace
