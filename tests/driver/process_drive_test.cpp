@@ -202,3 +202,28 @@ TEST_F(DriveTest, UpdateReplacesTheTableAndMarksTheFile) {
 
 }  // namespace
 }  // namespace ravex::driver
+
+namespace ravex::driver {
+namespace {
+
+// Nothing to change (no command, or only non-executables): the old table
+// stays and only takes the new state number.
+TEST_F(DriveTest, NothingToChangeRefreshesTheTableHeader) {
+  WriteTable(7);
+  WriteFile(kTransfer, TransferWriter(7, 8).Batch().Item('A', "C:\\NOTES.TXT", 3).End().Bytes());
+  EXPECT_EQ(kDriveNext, Process());
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(ProcessedHeader(8), ReadFile(kTransfer));
+  EXPECT_FALSE(Exists(kNewTable));
+  tables::TableContext ctx;
+  ASSERT_EQ(0, tables::OpenTable(rt, kTable, ctx));
+  EXPECT_EQ(8, rt.openedTableStamp.state);
+  tables::RestoreInfo* info = nullptr;
+  ASSERT_EQ(0, tables::ReadTableRecord(rt, ctx, info));
+  EXPECT_STREQ("C:\\A.COM", info->name);
+  tables::ReleaseRestoreInfo(rt, info);
+  tables::CloseTable(rt, ctx);
+}
+
+}  // namespace
+}  // namespace ravex::driver
