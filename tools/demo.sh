@@ -1,40 +1,40 @@
 #!/usr/bin/env bash
-# The demo: a generated sample drive, then the cure module's main job on it:
-# the first creation of the table, an update after changes, and a run with
-# nothing left to do.
+# The demo: a generated sample disk; the checker lists it and the cure module
+# builds its CureTable; then files change, the checker reports the changes and
+# the cure module brings the table up to date.  In a terminal the cure
+# module's own screens are shown; without one it runs headless.
 set -euo pipefail
 bin=${1:-build/demo}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/c"
 : > "$work/no-keys"
-echo Enter > "$work/enter"
-echo "sample drive: $work/c"
+export RAVEX_DRIVES="C=$work/c"
 
-run() {
-  local keys=$1
-  local status=0
-  RAVEX_DRIVES="C=$work/c" RAVEX_KEYS="$keys" RAVEX_SCREEN="$work/screen" \
+cure() {
+  local status=0 start end
+  start=$(date +%s%N)
+  if [ -t 1 ] && [ -t 0 ]; then
     "$bin/ravexcm" /C C: || status=$?
-  echo "ravexcm /C C: ended with exit code $status"
+  else
+    RAVEX_KEYS="$work/no-keys" "$bin/ravexcm" /C C: || status=$?
+  fi
+  end=$(date +%s%N)
+  printf 'ravexcm /C C: ended with exit code %d after %d ms\n' "$status" $(((end - start) / 1000000))
 }
 
-if [ -x "$bin/ravexdemo" ]; then
-  echo "== the checker lists the disk"
-  "$bin/ravexdemo" create "$work/c"
-  echo "== the cure module builds the table"
-  run "$work/no-keys"
-  "$bin/ravexdemo" show "$work/c"
-  echo "== files change; the checker reports them"
-  "$bin/ravexdemo" update "$work/c"
-  echo "== the cure module brings the table up to date"
-  run "$work/no-keys"
-  "$bin/ravexdemo" show "$work/c"
-  echo "== nothing left to do (the message is answered with Enter)"
-  run "$work/enter"
-  grep -o "Файл пеpедачи инфоpмации обpаботан." "$work/screen" | head -1 || true
-else
-  printf '\xE9\x00\x00Hello' > "$work/c/HELLO.COM"
-  run "$work/enter"
-fi
+echo "== a sample disk in $work/c"
+"$bin/ravexdemo" files "$work/c"
+echo "== ravexchk C: lists the disk"
+"$bin/ravexchk" C:
+echo "== ravexcm /C C: builds the table"
+cure
+"$bin/ravexdemo" show "$work/c"
+echo "== files change"
+"$bin/ravexdemo" change "$work/c"
+echo "== ravexchk C: reports the changes"
+"$bin/ravexchk" C:
+echo "== ravexcm /C C: brings the table up to date"
+cure
+"$bin/ravexdemo" show "$work/c"
 echo "demo finished"

@@ -1,24 +1,21 @@
-// The sample disk of the demo, in the place of the checker until the checker
-// exists: it writes programs and the TransferFile the checker would write,
-// and shows what the cure module left on the disk.
+// The sample disk of the demo: it writes programs, changes them the way a
+// user's disk changes, and shows what the cure module left on the disk.  The
+// TransferFiles come from the companion checker.
 //
-//   ravexdemo create DIR   sample programs and a TransferFile listing them all
-//   ravexdemo update DIR   one program changed, one added, one deleted, and
-//                          the TransferFile that reports it
-//   ravexdemo show DIR     the CureTable's records and the TransferFile's stamps
+//   ravexdemo files DIR    sample programs in a few directories
+//   ravexdemo change DIR   some programs changed, some added, some deleted
+//   ravexdemo show DIR     a summary of the CureTable
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "helpers/transfer_writer.h"
 #include "platform/testing/test_machine.h"
 #include "support/runtime.h"
 #include "tables/table_context.h"
 
 namespace fs = std::filesystem;
-using ravex::testing::TransferWriter;
 
 namespace {
 
@@ -56,44 +53,44 @@ void WriteProgram(const fs::path& path, std::size_t length, int seed) {
   std::ofstream(path, std::ios::binary).write(b.data(), static_cast<std::streamsize>(length));
 }
 
-std::string Dos(const std::string& name) {
-  return "C:\\" + name;
+constexpr int kDirectories = 4;
+constexpr int kProgramsPerDirectory = 60;
+
+fs::path ProgramPath(const fs::path& dir, int d, int i) {
+  static const char* const kExt[] = {"COM", "EXE", "SYS", "EXE", "BAT", "TXT"};
+  char name[32];
+  std::snprintf(name, sizeof name, "PROG%03d.%s", i, kExt[i % 6]);
+  return dir / ("DIR" + std::to_string(d)) / name;
 }
 
-int Create(const fs::path& dir) {
-  fs::create_directories(dir);
-  TransferWriter tw(0, 1);
-  tw.Zero().Batch();
-  for (const Sample& s : kSamples) {
-    WriteProgram(dir / s.name, s.length, s.seed);
-    tw.Item('A', Dos(s.name), static_cast<uint32_t>(s.length));
+std::size_t ProgramLength(int d, int i) { return 1500 + static_cast<std::size_t>((d * 7919 + i * 104729) % 60000); }
+
+int Files(const fs::path& dir) {
+  int count = 0;
+  for (int d = 0; d < kDirectories; ++d) {
+    fs::create_directories(dir / ("DIR" + std::to_string(d)));
+    for (int i = 0; i < kProgramsPerDirectory; ++i, ++count)
+      WriteProgram(ProgramPath(dir, d, i), ProgramLength(d, i), d * 100 + i);
   }
-  ravex::testing::WriteHostFile(dir / ravex::testing::TransferHostName('C'), tw.End().Bytes());
-  std::printf("checker: %zu files listed for a new table (state 0 -> 1)\n", kSamples.size());
+  std::printf("sample disk: %d files in %d directories\n", count, kDirectories);
   return 0;
 }
 
-int Update(const fs::path& dir) {
-  WriteProgram(dir / "EDIT.EXE", 7700, 9);
-  WriteProgram(dir / "FORMAT.COM", 4200, 10);
-  fs::remove(dir / "GAME.EXE");
-  ravex::testing::WriteHostFile(dir / ravex::testing::TransferHostName('C'),
-                                TransferWriter(1, 2)
-                                    .Batch()
-                                    .Item('U', Dos("EDIT.EXE"), 7700)
-                                    .Item('A', Dos("FORMAT.COM"), 4200)
-                                    .Item('D', Dos("GAME.EXE"))
-                                    .End()
-                                    .Bytes());
-  std::printf("checker: EDIT.EXE changed, FORMAT.COM added, GAME.EXE deleted (state 1 -> 2)\n");
+int Change(const fs::path& dir) {
+  int changed = 0, added = 0, deleted = 0;
+  for (int d = 0; d < kDirectories; ++d) {
+    for (int i = 0; i < kProgramsPerDirectory; i += 7, ++changed)
+      WriteProgram(ProgramPath(dir, d, i), ProgramLength(d, i) + 512, d * 100 + i + 1);
+    for (int i = kProgramsPerDirectory; i < kProgramsPerDirectory + 3; ++i, ++added)
+      WriteProgram(ProgramPath(dir, d, i), ProgramLength(d, i), d * 100 + i);
+    fs::remove(ProgramPath(dir, d, 5));
+    ++deleted;
+  }
+  std::printf("sample disk: %d files changed, %d added, %d deleted\n", changed, added, deleted);
   return 0;
 }
 
 int Show(const fs::path& dir) {
-  const auto transfer = ravex::testing::ReadHostFile(dir / ravex::testing::TransferHostName('C'));
-  if (transfer.size() >= 12)
-    std::printf("TransferFile: %zu bytes, base state %u, current state %u\n", transfer.size(),
-                transfer[0] | (transfer[1] << 8), transfer[6] | (transfer[7] << 8));
   ravex::platform::testing::TestMachineOptions options;
   options.drives = {{'C', dir.string(), false}};
   ravex::platform::testing::TestMachine tm(options);
@@ -103,13 +100,18 @@ int Show(const fs::path& dir) {
     std::printf("CureTable: none\n");
     return 0;
   }
-  std::printf("CureTable: state %u\n", rt.openedTableStamp.state);
+  int records = 0, blocks = 0;
+  std::string first;
   for (;;) {
     ravex::tables::RestoreInfo* info = nullptr;
     if (ravex::tables::ReadTableRecord(rt, ctx, info) != 0) break;
-    std::printf("  %-16s %7d bytes, %d blocks\n", info->name, info->fileLength, info->blockCount);
+    if (records == 0) first = info->name;
+    ++records;
+    blocks += info->blockCount;
     ravex::tables::ReleaseRestoreInfo(rt, info);
   }
+  std::printf("CureTable: state %u, %d records with %d blocks (first: %s)\n",
+              rt.openedTableStamp.state, records, blocks, first.c_str());
   ravex::tables::CloseTable(rt, ctx);
   return 0;
 }
@@ -118,13 +120,13 @@ int Show(const fs::path& dir) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: ravexdemo create|update|show DIR\n");
+    std::fprintf(stderr, "usage: ravexdemo files|change|show DIR\n");
     return 2;
   }
   const std::string command = argv[1];
   const fs::path dir = argv[2];
-  if (command == "create") return Create(dir);
-  if (command == "update") return Update(dir);
+  if (command == "files") return Files(dir);
+  if (command == "change") return Change(dir);
   if (command == "show") return Show(dir);
   std::fprintf(stderr, "ravexdemo: unknown command %s\n", argv[1]);
   return 2;
