@@ -7,6 +7,7 @@
 #include "driver/settings.h"
 #include "driver/table_type.h"
 #include "platform/cp866.h"
+#include "restore/procedure.h"
 #include "support/runtime.h"
 #include "support/system_hooks.h"
 #include "tables/table_names.h"
@@ -67,7 +68,9 @@ void DrawTitleLine(ui::Ui& ui) {
 class Program {
  public:
   Program(platform::Machine& m, const std::vector<std::string>& args)
-      : m_(m), args_(args), rt_(m), ui_(rt_) {}
+      : m_(m), args_(args), rt_(m), ui_(rt_) {
+    work_.restoration = restore::RunRestoration;
+  }
 
   int Run() {
     if (DosTooOld(m_.dos().Version())) {

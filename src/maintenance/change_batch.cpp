@@ -94,6 +94,7 @@ int16_t MergeChangeBatch(Workspace& w) {
 }
 
 int16_t CollectRequestItems(Workspace& w) {
+  transfer::OpenSideFile(w.rt, w.side);
   for (;;) {
     TransferItem* item = nullptr;
     const int16_t r = transfer::RITEM(w.reader, item);
@@ -112,9 +113,7 @@ int16_t CollectRequestItems(Workspace& w) {
       return -1;
     }
     ui::ShowFreeMemory(w.ui);
-    // The side file's display names are not read yet: every file shows its
-    // full name (offset 0).
-    item->sideOffset = 0;
+    item->sideOffset = transfer::LookUpSideFile(w.rt, w.side, item->NameView());
     if (ListFind(w.list, *item)) {
       ListRemoveCurrent(w.list);
       item->kind = 'P';

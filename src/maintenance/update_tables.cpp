@@ -47,8 +47,19 @@ int16_t RequestInNormalMode(Pass& p, bool firstCommand) {
   return 0;
 }
 
+// The ChangeList as the request handling walks it.
+class ListOfRequest : public transfer::RequestItems {
+ public:
+  explicit ListOfRequest(ChangeList& list) : list_(list) {}
+  int32_t Rewind() override { return ListRewind(list_); }
+  transfer::TransferItem* Next() override { return ListNext(list_); }
+  void Clear() override { ListClear(list_); }
+
+ private:
+  ChangeList& list_;
+};
+
 // Hands the restoration request over once its files are in the ChangeList.
-// Nothing can restore them yet, so no request counts as handled.
 int16_t HandleLastRequest(Pass& p) {
   CollectRequestItems(p.w);
   int16_t outcome = kUpdateRequestHandled;
@@ -63,7 +74,13 @@ int16_t HandleLastRequest(Pass& p) {
     return outcome;
   }
   p.window.Close();
-  return kUpdateError;
+  if (!p.w.restoration) return kUpdateError;
+  ListOfRequest items(p.w.list);
+  const int16_t r =
+      transfer::HandleRestoreRequest(p.w.ui, p.w.side, items, p.oldTable, p.w.restoration);
+  if (r == 0) return outcome;
+  if (r == support::kStopDisk || r == support::kStopProgram) return r;
+  return kUpdateRequestFailed;
 }
 
 int16_t FinishNormalPass(Pass& p) {

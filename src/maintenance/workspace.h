@@ -7,6 +7,7 @@
 #include "maintenance/change_list.h"
 #include "support/runtime.h"
 #include "tables/table_context.h"
+#include "transfer/restore_request.h"
 #include "transfer/side_file.h"
 #include "transfer/transfer_reader.h"
 #include "ui/ui.h"
@@ -38,6 +39,10 @@ struct Workspace {
   tables::TableContext oldTable;
   tables::TableContext newTable;
   MergeState merge;
+  // The restoration procedure for the chosen files of a request; it lies
+  // above the table work, so the driver hands it in.  Without one no request
+  // can be handled.
+  transfer::RestorationProcedure restoration = nullptr;
   // Cleared when the user chose to create the tables at the Windows-edition
   // question, so that it is asked at most once per run.
   bool askWindowsEdition = true;

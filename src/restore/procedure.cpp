@@ -1,0 +1,273 @@
+#include "restore/procedure.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/heap.h"
+#include "restore/engine.h"
+#include "restore/free_space.h"
+#include "restore/place.h"
+#include "transfer/transfer_item.h"
+#include "ui/choice.h"
+#include "ui/poll.h"
+#include "ui/resources.h"
+#include "ui/resources_lists.h"
+#include "ui/screen.h"
+#include "ui/status_line.h"
+#include "ui/window.h"
+
+namespace ravex::restore {
+
+namespace {
+
+inline constexpr int16_t kHintRestoring = 14;
+inline constexpr int16_t kHintDiskDone = 17;
+inline constexpr int16_t kHintRestorationDone = 19;
+inline constexpr int16_t kMsgDamagedTable = 301;
+inline constexpr int16_t kMsgNoRoomForCopies = 308;
+inline constexpr int16_t kMsgFreeSpaceUnknown = 309;
+inline constexpr int16_t kMsgWriteFailed = 320;
+inline constexpr int16_t kStringProcessed = 23;
+
+inline constexpr int16_t kFrameColour = 0;
+inline constexpr int16_t kTextColour = 10;
+inline constexpr int16_t kListRows = 10;
+inline constexpr int16_t kBarCells = 36;
+inline constexpr uint8_t kBarEmpty = 0xB1;
+inline constexpr uint8_t kBarFull = 0xDB;
+
+// Answers of the question about the unrestored files; answer 3 sets every
+// file aside, which is what the others start with.
+inline constexpr int kLeaveAll = 1;
+inline constexpr int kAsideFirst = 2;
+inline constexpr int kDeleteAll = 4;
+
+struct Run {
+  ui::Ui& ui;
+  support::Runtime& rt;
+  ui::RestoreCandidate** candidates;
+  int16_t count;
+  int16_t keep = kKeepFirst;
+  int16_t restored = 0;
+  int16_t notRestored = 0;
+  int16_t noInformation = 0;
+  int32_t done = 0;
+};
+
+std::string_view NameOf(const ui::RestoreCandidate& c) {
+  return c.name ? std::string_view(c.name) : std::string_view();
+}
+
+int16_t CompareWithRecord(const ui::RestoreCandidate& c, const tables::RestoreInfo& record) {
+  const int r = transfer::CompareNames(NameOf(c), record.name ? record.name : "");
+  return static_cast<int16_t>(r < 0 ? -1 : (r > 0 ? 1 : 0));
+}
+
+void DrawProcessed(Run& r, int32_t percent) {
+  const std::string text =
+      std::string(ui::GetString(kStringProcessed)) + std::to_string(percent) + "% ";
+  const auto length = static_cast<int16_t>(text.size());
+  ui::PrintAt(r.ui, text, static_cast<int16_t>((40 - length) / 2 + 21), 17, length,
+              r.ui.Colour(kFrameColour));
+}
+
+void DrawProgressWindows(Run& r) {
+  const uint8_t frame = r.ui.Colour(kFrameColour);
+  ui::DrawFrame(r.ui, 10, 3, 60, kListRows, 1, nullptr, frame);
+  const std::string_view title = ui::texts::RestoringTitle();
+  const auto length = static_cast<int16_t>(title.size());
+  ui::PrintAt(r.ui, title, static_cast<int16_t>((60 - length) / 2 + 10), 3, length, frame);
+  for (int16_t y = 4; y < 4 + kListRows; ++y) ui::PrintAt(r.ui, "", 11, y, 60, frame);
+  ui::DrawFrame(r.ui, 20, 17, 40, 3, 1, nullptr, frame);
+  for (int16_t y = 18; y <= 20; ++y) ui::PrintAt(r.ui, "", 21, y, 40, frame);
+  for (int16_t x = 0; x < kBarCells; ++x)
+    ui::PutChar(r.ui, static_cast<int16_t>(23 + x), 19, kBarEmpty, r.ui.Colour(kTextColour));
+  DrawProcessed(r, 0);
+}
+
+bool OpenProgressWindows(Run& r) {
+  if (ui::OpenWindow(r.ui, 10, 3, 60, kListRows, 1) != 0) return false;
+  if (ui::OpenWindow(r.ui, 20, 17, 40, 3, 1) != 0) {
+    ui::CloseWindow(r.ui);
+    return false;
+  }
+  DrawProgressWindows(r);
+  return true;
+}
+
+void CloseProgressWindows(Run& r) {
+  ui::CloseWindow(r.ui);
+  ui::CloseWindow(r.ui);
+}
+
+// Candidate i on the bottom row and those before it above.
+void DrawFileList(Run& r, int16_t i) {
+  const uint8_t a = r.ui.Colour(kFrameColour);
+  for (int16_t row = 0; row < kListRows && i - row >= 0; ++row) {
+    const ui::RestoreCandidate& c = *r.candidates[i - row];
+    const auto y = static_cast<int16_t>(4 + kListRows - 1 - row);
+    ui::PrintAt(r.ui, c.result == 1 ? ui::texts::Tick() : ui::texts::NoTick(), 11, y, 3, a);
+    ui::PrintAt(r.ui, NameOf(c), 14, y, 57, a);
+  }
+}
+
+void ProgressStep(Run& r) {
+  ++r.done;
+  int32_t cells = r.done * kBarCells / r.count;
+  if (cells > kBarCells) cells = kBarCells;
+  for (int16_t x = 0; x < cells; ++x)
+    ui::PutChar(r.ui, static_cast<int16_t>(23 + x), 19, kBarFull, r.ui.Colour(kTextColour));
+  DrawProcessed(r, static_cast<int32_t>(static_cast<double>(r.done) * 100.0 / r.count));
+}
+
+void CountNoInformation(Run& r, int16_t i) {
+  ++r.noInformation;
+  DrawFileList(r, i);
+  ProgressStep(r);
+}
+
+void PutInPlace(Run& r, const std::string& output, std::string_view name) {
+  PutRestoredFile(r.rt, output, name, kPutRestored);
+  if (r.keep == kKeepFirst) {
+    r.keep = kKeepNone;  // this first file's infected copy stays
+  } else if (r.keep == kKeepNone) {
+    DeleteInfectedCopy(r.rt, name);
+  }
+}
+
+// False when there is no memory for the output name.
+bool RestoreOne(Run& r, int16_t i, tables::RestoreInfo& record) {
+  const std::string_view name = record.name ? record.name : "";
+  platform::HeapCharge charge;
+  if (!platform::HeapCharge::Take(r.rt.heap(), name.size() + 1, charge)) return false;
+  ui::RestoreCandidate& c = *r.candidates[i];
+  std::string output;
+  const bool named = MakeOutputName(r.rt, name, output) == 0;
+  DrawFileList(r, i);
+  // A name without a three-letter extension cannot be rebuilt beside itself.
+  const int16_t result = named ? RestoreFile(r.ui, output, name, record) : kInfectedFileFailed;
+  if (result == kRestored) {
+    PutInPlace(r, output, name);
+    ui::PrintAt(r.ui, ui::texts::Tick(), 11, 13, 3, r.ui.Colour(kFrameColour));
+    c.result = 1;
+    ++r.restored;
+  } else if (result != kInternalError) {
+    if (result == kOutputFileFailed) r.rt.ShowMessage(kMsgWriteFailed);
+    c.result = 0;
+    ++r.notRestored;
+  }
+  ProgressStep(r);
+  return true;
+}
+
+// The merge of the table and the candidates.  0 the table was walked; 1 a
+// failure; -1 a damaged table; otherwise the StopCode of an interruption.
+int16_t MergeWithTable(Run& r, tables::TableContext& table, int16_t& i) {
+  while (i < r.count) {
+    tables::RestoreInfo* record = nullptr;
+    const int16_t read = tables::ReadTableRecord(r.rt, table, record);
+    if (read == 1) return 0;
+    if (read != 0) return -1;
+    int16_t e = r.rt.stopCode;
+    if (e == 0) e = ui::PollKeyboard(r.ui);
+    if (e != 0) {
+      tables::ReleaseRestoreInfo(r.rt, record);
+      r.rt.stopCode = e;
+      return e;
+    }
+    while (i < r.count && CompareWithRecord(*r.candidates[i], *record) < 0)
+      CountNoInformation(r, i++);
+    bool ok = true;
+    if (i < r.count && CompareWithRecord(*r.candidates[i], *record) == 0)
+      ok = RestoreOne(r, i++, *record);
+    tables::ReleaseRestoreInfo(r.rt, record);
+    if (!ok) return 1;
+  }
+  return 0;
+}
+
+int16_t AskKeepMode(Run& r) {
+  int16_t keep = static_cast<int16_t>(ui::ShowChoice(r.ui, ui::kChoiceKeepInfected));
+  if (keep == 0) keep = kKeepFirst;
+  if (keep == kKeepAll && FreeSpaceForCopies(r.rt, r.candidates, r.count) != 0) keep = kKeepFirst;
+  return keep;
+}
+
+void HandleUnrestoredFiles(ui::Ui& ui, ui::RestoreCandidate** candidates, int16_t count, bool ask) {
+  int choice = kLeaveAll;
+  if (ask) choice = ui::ShowChoice(ui, ui::kChoiceUnrestoredFiles);
+  if (choice == 0) choice = kLeaveAll;
+  for (int16_t i = 0; i < count; ++i) {
+    const ui::RestoreCandidate& c = *candidates[i];
+    if (c.result != 0) continue;
+    const std::string_view name = NameOf(c);
+    if (choice == kLeaveAll) {
+      PutRestoredFile(ui.rt, "", name, kPutNothing);
+      continue;
+    }
+    PutRestoredFile(ui.rt, "", name, kPutAside);
+    if (choice == kDeleteAll) DeleteInfectedCopy(ui.rt, name);
+    if (choice == kAsideFirst) choice = kDeleteAll;
+  }
+}
+
+}  // namespace
+
+int16_t FreeSpaceForCopies(support::Runtime& rt, ui::RestoreCandidate** candidates, int16_t count) {
+  uint32_t total = 0;
+  for (int16_t i = 0; i < count; ++i) total += candidates[i]->item->size;
+  const std::string_view first = NameOf(*candidates[0]);
+  const char letter = first.empty() ? '\0' : first[0];
+  platform::FreeSpace space;
+  const bool letterOk = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+  const auto drive = static_cast<uint8_t>(letterOk ? (letter & 0xDF) - 'A' + 1 : 0xFF);
+  if (!letterOk || rt.dos().GetFreeSpace(drive, space) != platform::kErrNone ||
+      space.sectorsPerCluster == 0xFFFF) {
+    rt.ShowMessage(kMsgFreeSpaceUnknown);
+    return -1;
+  }
+  if (total / 1024 + 1 < FreeKilobytes(rt, letter)) return 0;
+  rt.ShowMessage(kMsgNoRoomForCopies);
+  return 1;
+}
+
+void FinishRestoration(ui::Ui& ui, ui::RestoreCandidate** candidates, int16_t count,
+                       int16_t notRestored, bool ask) {
+  ui::ShowHint(ui, kHintDiskDone);
+  if (notRestored > 0) {
+    HandleUnrestoredFiles(ui, candidates, count, ask);
+    ui.rt.restoreOutcome = 0;
+  } else if (ui.rt.restoreOutcome == 2) {
+    ui.rt.restoreOutcome = 1;
+  }
+}
+
+int16_t RunRestoration(ui::Ui& ui, tables::TableContext& table, ui::RestoreCandidate** candidates,
+                       int16_t count) {
+  Run r{ui, ui.rt, candidates, count};
+  ui::ShowFreeMemory(ui);
+  ui::ShowHint(ui, kHintRestoring);
+  r.keep = AskKeepMode(r);
+  if (!OpenProgressWindows(r)) return 1;
+  DrawFileList(r, 0);
+  int16_t i = 0;
+  const int16_t merged = MergeWithTable(r, table, i);
+  if (merged == -1) {
+    r.rt.ShowMessage(kMsgDamagedTable);
+    ui::ShowHint(ui, kHintDiskDone);
+  }
+  if (merged != 0) {
+    CloseProgressWindows(r);
+    return merged == -1 ? 1 : merged;
+  }
+  while (i < count) CountNoInformation(r, i++);
+  CloseProgressWindows(r);
+  ui::ShowHint(ui, kHintRestorationDone);
+  if (ShowSummary(ui, count, r.restored, r.notRestored, r.noInformation) != 0 || r.rt.stopCode != 0)
+    return r.rt.stopCode;
+  if (!ShowResults(ui, candidates, count, r.restored, r.notRestored)) return 1;
+  FinishRestoration(ui, candidates, count, r.notRestored, r.rt.stopCode == 0);
+  return r.rt.stopCode;
+}
+
+}  // namespace ravex::restore

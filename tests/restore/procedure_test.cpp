@@ -1,0 +1,150 @@
+// The restoration procedure over a small CureTable: merging the chosen files
+// with the records, the outcome and what becomes of the unrestored files.
+#include "restore/procedure.h"
+
+#include <new>
+
+#include "restore/free_space.h"
+#include "restore_fixture.h"
+#include "tables/table_context.h"
+#include "ui/restore_candidate.h"
+
+namespace ravex::restore::testing {
+namespace {
+
+namespace keys = platform::keys;
+
+constexpr const char* kTable = "C:\\TABLE.TBL";
+
+// DOS 6.22: free space comes from the classic service, at most 2 GB, so
+// that a 32-bit total of sizes can exceed it.
+platform::testing::TestMachineOptions Dos622() {
+  platform::testing::TestMachineOptions o;
+  o.version = {6, 22};
+  return o;
+}
+
+class ProcedureTest : public RestoreFixture {
+ protected:
+  ProcedureTest() : RestoreFixture(Dos622()) {}
+  ~ProcedureTest() override { ui::FreeRestoreCandidates(rt, candidates, count); }
+
+  void WriteTable(std::initializer_list<tables::RestoreInfo*> infos) {
+    tables::TableContext ctx;
+    ASSERT_EQ(0, tables::CreateTable(rt, kTable, ctx));
+    for (tables::RestoreInfo* info : infos) ASSERT_EQ(0, tables::WriteTableRecord(rt, ctx, *info));
+    ASSERT_EQ(0, tables::FinishTable(rt, ctx));
+  }
+  void Choose(std::initializer_list<std::string> names, uint32_t size = 100) {
+    count = static_cast<int16_t>(names.size());
+    candidates = ui::AllocateCandidateArray(rt, count);
+    int16_t i = 0;
+    for (const std::string& n : names) {
+      auto* c = new (rt.heap().Allocate(sizeof(ui::RestoreCandidate))) ui::RestoreCandidate();
+      c->item = new (rt.heap().Allocate(sizeof(ui::CandidateItem))) ui::CandidateItem();
+      c->item->size = size;
+      c->name = ui::HeapString(rt, n);
+      c->displayName = c->name;
+      c->eligible = c->selected = 1;
+      candidates[i++] = c;
+    }
+  }
+  int16_t Run(std::initializer_list<platform::KeyCode> typed) {
+    tm.Type(typed);
+    tables::TableContext ctx;
+    EXPECT_EQ(0, tables::OpenTable(rt, kTable, ctx));
+    const int16_t r = RunRestoration(ui, ctx, candidates, count);
+    tables::CloseTable(rt, ctx);
+    return r;
+  }
+  std::vector<int16_t> Results() const {
+    std::vector<int16_t> out;
+    for (int16_t i = 0; i < count; ++i) out.push_back(candidates[i]->result);
+    return out;
+  }
+
+  ui::RestoreCandidate** candidates = nullptr;
+  int16_t count = 0;
+};
+
+TEST_F(ProcedureTest, RestoredFailedAndUnknownFilesWithAnswerExceptTheFirst) {
+  const Bytes a = Com(900, 0x200, 1);
+  const Bytes b = Com(800, 0x100, 2);
+  WriteTable({Capture("A.COM", a), Capture("B.COM", b)});
+  const Bytes infectedA = AppendToCom(a, 300, 3);
+  Put("A.COM", infectedA);
+  Put("B.COM", Random(800, 9));  // nothing of it can be proved
+  Put("Z.COM", Random(50, 4));   // no record
+  Choose({"C:\\A.COM", "C:\\B.COM", "C:\\Z.COM"});
+  // Keep the first copy; summary; leave the results; "  Да  "; then
+  // " Кpоме пеpвого ".
+  EXPECT_EQ(
+      0, Run({keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter, keys::kRight, keys::kEnter}));
+  EXPECT_EQ((std::vector<int16_t>{1, 0, 0}), Results());
+  EXPECT_EQ(a, Get("A.COM"));
+  EXPECT_EQ(infectedA, Get("A.CVR"));
+  EXPECT_FALSE(Exists("B.COM"));
+  EXPECT_TRUE(Exists("B.CVR"));
+  EXPECT_FALSE(Exists("Z.COM"));
+  EXPECT_FALSE(Exists("Z.CVR"));
+  EXPECT_EQ(0, rt.restoreOutcome);
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ProcedureTest, FileWithoutRecordAfterTheLastAsksNothing) {
+  const Bytes a = Com(900, 0x200, 1);
+  WriteTable({Capture("A.COM", a)});
+  Put("A.COM", AppendToCom(a, 300, 3));
+  Put("ZZ.COM", Random(50, 4));
+  Choose({"C:\\A.COM", "C:\\ZZ.COM"});
+  // Keep none; summary; results; "  Да  ".  No final question.
+  EXPECT_EQ(0, Run({keys::kRight, keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter}));
+  EXPECT_EQ(a, Get("A.COM"));
+  EXPECT_FALSE(Exists("A.CVR"));
+  EXPECT_TRUE(Exists("ZZ.COM"));
+  EXPECT_EQ(1, rt.restoreOutcome);
+}
+
+TEST_F(ProcedureTest, F10InTheSummaryEndsWithoutResults) {
+  const Bytes a = Com(900, 0x200, 1);
+  WriteTable({Capture("A.COM", a)});
+  Put("A.COM", Random(900, 5));
+  Choose({"C:\\A.COM"});
+  EXPECT_EQ(55, Run({keys::kEnter, keys::kF10}));
+  EXPECT_EQ(55, rt.stopCode);
+  EXPECT_TRUE(Exists("A.COM"));
+  EXPECT_EQ(2, rt.restoreOutcome);
+}
+
+TEST_F(ProcedureTest, DamagedTableShowsMessage301) {
+  const Bytes a = Com(900, 0x200, 1);
+  const Bytes b = Com(800, 0x100, 2);
+  WriteTable({Capture("A.COM", a), Capture("B.COM", b)});
+  Bytes table = Get("TABLE.TBL");
+  for (std::size_t i = table.size() - 60; i < table.size() - 20; ++i) table[i] ^= 0xA5;
+  Put("TABLE.TBL", table);
+  Put("B.COM", AppendToCom(b, 300, 3));
+  Choose({"C:\\B.COM"});
+  EXPECT_EQ(1, Run({keys::kEnter}));
+  EXPECT_EQ((std::vector<int16_t>{301}), shown);
+  EXPECT_EQ(2, rt.restoreOutcome);
+}
+
+TEST_F(ProcedureTest, RoomForCopies) {
+  const uint32_t free = FreeKilobytes(rt, 'C');
+  ASSERT_GT(free, 1u);
+  ASSERT_LE(free - 1, 0xFFFFFFFFu / 1024);
+  const uint32_t tight = (free - 1) * 1024;  // needs exactly what is free
+  Choose({"C:\\A.COM"}, tight);
+  EXPECT_EQ(1, FreeSpaceForCopies(rt, candidates, count));
+  ui::FreeRestoreCandidates(rt, candidates, count);
+  Choose({"C:\\A.COM"}, tight - 1024);
+  EXPECT_EQ(0, FreeSpaceForCopies(rt, candidates, count));
+  ui::FreeRestoreCandidates(rt, candidates, count);
+  Choose({"Q:\\A.COM"}, 10);
+  EXPECT_EQ(-1, FreeSpaceForCopies(rt, candidates, count));
+  EXPECT_EQ((std::vector<int16_t>{308, 309}), shown);
+}
+
+}  // namespace
+}  // namespace ravex::restore::testing
