@@ -40,9 +40,9 @@ bench:
 fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(GEN) -DCMAKE_BUILD_TYPE=Debug -DRAVEX_FUZZ=ON -DRAVEX_TESTS=OFF -DRAVEX_BENCH=OFF
 	cmake --build build/fuzz -j $(JOBS)
-	for f in build/fuzz/fuzz_*; do n=$$(basename $$f); mkdir -p build/fuzz/corpus/$$n; \
-	  $$f -max_total_time=$${FUZZ_SECONDS:-60} build/fuzz/corpus/$$n tests/fuzz/corpus/$$n 2>/dev/null || \
-	  $$f -max_total_time=$${FUZZ_SECONDS:-60} build/fuzz/corpus/$$n || exit 1; done
+	for f in build/fuzz/fuzz_*; do n=$$(basename $$f); mkdir -p build/fuzz/corpus/$$n tests/fuzz/corpus/$$n; \
+	  $$f -max_total_time=$${FUZZ_SECONDS:-60} -artifact_prefix=build/fuzz/$$n- \
+	    build/fuzz/corpus/$$n tests/fuzz/corpus/$$n || exit 1; done
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
