@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "maintenance/workspace.h"
+#include "restore/free_space.h"
 #include "tables/table_names.h"
 
 namespace ravex::driver {
@@ -38,10 +39,8 @@ int16_t CreateDriveTables(maintenance::Workspace& w, const tables::DrivePaths& p
 
 // 1 too little room to write a new table beside the old one, 0 enough.
 int16_t HasRoomForUpdate(support::Runtime& rt, const tables::TableContext& oldTable);
-// Free space of the drive in kilobytes; 0 when it cannot be determined.
-uint32_t FreeKilobytes(support::Runtime& rt, char drive);
-// a * b * c / 1024 by ten halvings, the first factor halved first, so that
-// no product passes 32 bits.
-uint32_t HalvedProduct(int32_t a, int32_t b, int32_t c);
+// The room check counts free space as the restoration does.
+using restore::FreeKilobytes;
+using restore::HalvedProduct;
 
 }  // namespace ravex::driver

@@ -87,7 +87,7 @@ class DriveTest : public ::testing::Test {
 TEST(HalvedProductTest, DividesBy1024ThroughHalvings) {
   struct Case {
     int32_t a, b, c;
-    uint32_t expected;
+    int32_t expected;
   } cases[] = {
       {1001, 512, 4, 1024},                // DOS 6: the cluster count loses its low bits first
       {4, 512, 1001, 2002},                // function 7303h: sectors per cluster halved first
