@@ -140,3 +140,18 @@ TEST(CommandLine, DefaultTableDirectory) {
 
 }  // namespace
 }  // namespace ravex::driver
+
+namespace ravex::driver {
+namespace {
+
+TEST(CommandLine, TheProgramsOwnDriveIsNotADisk) {
+  TestMachineOptions o;
+  o.drives = {{'C', "", false}, {'D', "", false}, {'Z', "", true, false}};
+  TestMachine tm(o);
+  char letters[27] = {};
+  EXPECT_EQ(ListAllDrives(tm.machine(), letters, 27), 2);
+  EXPECT_STREQ(letters, "CD");
+}
+
+}  // namespace
+}  // namespace ravex::driver

@@ -91,7 +91,7 @@ HostDos::HostDos(Memory& memory, HostDosConfig config)
     drive.mounted = true;
     drive.readOnly = m.readOnly;
     drive.hostDir = AbsoluteHostDir(m.hostDir);
-    mounted |= 1u << d;
+    if (m.listed) mounted |= 1u << d;
   }
   const int boot = DriveIndex(config.bootDrive);
   bootDrive_ = static_cast<uint8_t>(boot < 0 ? 3 : boot + 1);

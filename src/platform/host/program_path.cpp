@@ -69,7 +69,7 @@ ProgramLocation LocateProgram(const std::string& exe, const std::vector<DriveMou
   ProgramLocation out{"Z:\\" + ZDriveName(name), std::nullopt};
   const bool zTaken = std::any_of(drives.begin(), drives.end(),
                                   [](const DriveMount& d) { return d.letter == 'Z'; });
-  if (!zTaken) out.extraDrive = DriveMount{'Z', dir, true};
+  if (!zTaken) out.extraDrive = DriveMount{'Z', dir, true, false};
   return out;
 }
 
