@@ -21,10 +21,15 @@ uint32_t TicksAtSecondOfDay(double secondsSinceMidnight) {
 uint32_t HostClock::Ticks() {
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  struct tm local {};
-  ::localtime_r(&now.tv_sec, &local);
-  const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-                         static_cast<double>(now.tv_nsec) / 1e9;
+  // Table work asks the clock for every record; the local time of day only
+  // needs working out once a second.
+  if (now.tv_sec != cachedSecond_) {
+    struct tm local {};
+    ::localtime_r(&now.tv_sec, &local);
+    cachedSecond_ = now.tv_sec;
+    cachedSecondOfDay_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+  }
+  const double seconds = cachedSecondOfDay_ + static_cast<double>(now.tv_nsec) / 1e9;
   return TicksAtSecondOfDay(seconds);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 
 #include "platform/devices.h"
@@ -17,6 +18,10 @@ class HostClock : public Clock {
  public:
   uint32_t Ticks() override;
   void DelayMs(uint32_t ms) override;
+
+ private:
+  time_t cachedSecond_ = -1;
+  double cachedSecondOfDay_ = 0;
 };
 
 // A terminal has no tone generator, only a bell: one ring for every sound
