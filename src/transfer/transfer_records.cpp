@@ -182,41 +182,31 @@ int16_t SkipRequests(TransferReader& tr) {
   }
 }
 
-void ReportRcmdError(support::Runtime& rt, int16_t code) {
+namespace {
+
+// The messages both readers share: damage, a read error, a file not open, and
+// anything else.
+int16_t ReaderErrorMessage(int16_t code) {
   switch (code) {
     case kDamaged:
-      rt.ShowMessage(5);
-      break;
+      return 5;
     case kReadError:
-      rt.ShowMessage(6);
-      break;
+      return 6;
     case kNotOpen:
-      rt.ShowMessage(7);
-      break;
+      return 7;
     default:
-      rt.ShowMessage(8);
-      break;
+      return 8;
   }
 }
 
+}  // namespace
+
+void ReportRcmdError(support::Runtime& rt, int16_t code) {
+  rt.ShowMessage(ReaderErrorMessage(code));
+}
+
 void ReportRitemError(support::Runtime& rt, int16_t code) {
-  switch (code) {
-    case kDamaged:
-      rt.ShowMessage(5);
-      break;
-    case kReadError:
-      rt.ShowMessage(6);
-      break;
-    case kNotOpen:
-      rt.ShowMessage(7);
-      break;
-    case kNoMemory:
-      rt.ShowMessage(400);
-      break;
-    default:
-      rt.ShowMessage(8);
-      break;
-  }
+  rt.ShowMessage(code == kNoMemory ? int16_t{400} : ReaderErrorMessage(code));
 }
 
 }  // namespace ravex::transfer

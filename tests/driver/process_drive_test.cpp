@@ -9,6 +9,7 @@
 
 #include "analysis/capture.h"
 #include "helpers/transfer_writer.h"
+#include "helpers/dos_files.h"
 #include "platform/testing/test_machine.h"
 #include "support/file_ops.h"
 #include "ui/ui.h"
@@ -42,24 +43,10 @@ class DriveTest : public ::testing::Test {
   }
 
   void WriteFile(const std::string& path, const TransferBytes& bytes) {
-    int16_t h = -1;
-    ASSERT_EQ(0, support::CreateForWrite(rt, path, h));
-    if (!bytes.empty()) {
-      ASSERT_EQ(0, support::WriteExact(rt, h, bytes.data(), static_cast<uint32_t>(bytes.size())));
-    }
-    support::CloseFile(rt, h);
+    ASSERT_TRUE(ravex::testing::WriteDosFile(rt, path, bytes)) << path;
   }
 
-  TransferBytes ReadFile(const std::string& path) {
-    int16_t h = -1;
-    if (support::OpenForRead(rt, path, h) != 0) return {};
-    int32_t len = 0;
-    support::GetFileLength(rt, h, len);
-    TransferBytes b(static_cast<std::size_t>(len));
-    if (len > 0) support::ReadExact(rt, h, b.data(), static_cast<uint32_t>(len));
-    support::CloseFile(rt, h);
-    return b;
-  }
+  TransferBytes ReadFile(const std::string& path) { return ravex::testing::ReadDosFile(rt, path); }
 
   bool Exists(const std::string& path) { return support::GetAttributes(rt, path) >= 0; }
 

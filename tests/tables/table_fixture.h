@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/dos_files.h"
 #include "platform/testing/test_machine.h"
 #include "support/file_ops.h"
 #include "table_builder.h"
@@ -26,24 +27,11 @@ class TablesTest : public ::testing::Test {
   }
 
   void WriteDosFile(const std::string& path, const Bytes& bytes) {
-    int16_t h = -1;
-    support::SetAttributes(rt, path,
-                           platform::kAttrArchive);  // a hidden file cannot be created over
-    ASSERT_EQ(0, support::CreateForWrite(rt, path, h));
-    ASSERT_EQ(0, support::WriteExact(rt, h, bytes.data(), static_cast<uint32_t>(bytes.size())));
-    support::CloseFile(rt, h);
+    support::SetAttributes(rt, path, platform::kAttrArchive);  // a hidden file cannot be created over
+    ASSERT_TRUE(ravex::testing::WriteDosFile(rt, path, bytes)) << path;
   }
 
-  Bytes ReadDosFile(const std::string& path) {
-    int16_t h = -1;
-    if (support::OpenForRead(rt, path, h) != 0) return {};
-    int32_t len = 0;
-    support::GetFileLength(rt, h, len);
-    Bytes b(static_cast<std::size_t>(len));
-    if (len > 0) support::ReadExact(rt, h, b.data(), static_cast<uint32_t>(len));
-    support::CloseFile(rt, h);
-    return b;
-  }
+  Bytes ReadDosFile(const std::string& path) { return ravex::testing::ReadDosFile(rt, path); }
 
   // Writes a whole table with the program's writer; false on any failure.
   bool WriteTable(const std::string& path, const std::vector<TestRecord>& records) {

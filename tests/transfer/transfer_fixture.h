@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "helpers/transfer_writer.h"
+#include "helpers/dos_files.h"
 #include "platform/testing/test_machine.h"
 #include "support/file_ops.h"
 #include "transfer/transfer_reader.h"
@@ -29,23 +30,11 @@ class TransferTest : public ::testing::Test {
   }
 
   void WriteDosFile(const std::string& path, const TransferBytes& bytes) {
-    int16_t h = -1;
-    support::SetAttributes(rt, path, platform::kAttrArchive);
-    ASSERT_EQ(0, support::CreateForWrite(rt, path, h));
-    ASSERT_EQ(0, support::WriteExact(rt, h, bytes.data(), static_cast<uint32_t>(bytes.size())));
-    support::CloseFile(rt, h);
+    support::SetAttributes(rt, path, platform::kAttrArchive);  // a hidden file cannot be created over
+    ASSERT_TRUE(ravex::testing::WriteDosFile(rt, path, bytes)) << path;
   }
 
-  TransferBytes ReadDosFile(const std::string& path) {
-    int16_t h = -1;
-    if (support::OpenForRead(rt, path, h) != 0) return {};
-    int32_t len = 0;
-    support::GetFileLength(rt, h, len);
-    TransferBytes b(static_cast<std::size_t>(len));
-    if (len > 0) support::ReadExact(rt, h, b.data(), static_cast<uint32_t>(len));
-    support::CloseFile(rt, h);
-    return b;
-  }
+  TransferBytes ReadDosFile(const std::string& path) { return ravex::testing::ReadDosFile(rt, path); }
 
   void Open(const TransferBytes& bytes) {
     WriteDosFile(kTransferPath, bytes);
