@@ -7,7 +7,9 @@
 //  2. an update that changes 1% of a 100,000-record table, against copying
 //     the table file and capturing the changed files on their own.
 //
-//   bench_table_work [SMALL [LARGE [UPDATE_RECORDS]]]
+//   bench_table_work [SMALL [LARGE [UPDATE_RECORDS [ROUNDS]]]]
+//
+// A zero SMALL or LARGE skips the creation figure.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -131,7 +133,14 @@ double Creation(std::size_t n) {
   return ProcessOnce(disk);
 }
 
-void UpdateCost(std::size_t n) {
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Several rounds, each with its own TransferFile changing the same 1% of the
+// files again; the medians keep one slow round from deciding the figure.
+void UpdateCost(std::size_t n, int rounds) {
   Disk disk("update");
   WriteFiles(disk, n);
   TransferWriter full(0, 1);
@@ -142,40 +151,47 @@ void UpdateCost(std::size_t n) {
   ProcessOnce(disk);
 
   const std::size_t changed = n / 100;
-  TransferWriter tw(1, 2);
-  tw.Batch();
   std::vector<std::size_t> which;
   for (std::size_t k = 0; k < changed; ++k) which.push_back(k * 100 + 37);
-  for (std::size_t i : which) {
-    WriteProgram(disk.dir / HostName(i), i + 1, 260 + i % 300);
-    tw.Item('U', DosName(i), 260 + i % 300);
-  }
-  ravex::testing::WriteHostFile(disk.dir / ravex::testing::TransferHostName('C'), tw.End().Bytes());
   const fs::path table = disk.dir / ravex::testing::TableHostName('C');
-  const auto tableBytes = fs::file_size(table);
+  std::vector<double> updates, copies, dosCopies, captures;
+  for (int round = 0; round < rounds; ++round) {
+    const auto state = static_cast<uint16_t>(round + 1);
+    TransferWriter tw(state, static_cast<uint16_t>(state + 1));
+    tw.Batch();
+    for (std::size_t i : which) {
+      const auto length = static_cast<uint32_t>(260 + i % 300 + round);
+      WriteProgram(disk.dir / HostName(i), i + 1 + static_cast<std::size_t>(round), length);
+      tw.Item('U', DosName(i), length);
+    }
+    ravex::testing::WriteHostFile(disk.dir / ravex::testing::TransferHostName('C'),
+                                  tw.End().Bytes());
 
-  // References: copying the table file, and capturing the changed files alone.
-  auto start = Clock::now();
-  fs::copy_file(table, disk.dir / "COPY.TBL", fs::copy_options::overwrite_existing);
-  const double copy = Seconds(start);
-  double capture = 0;
-  double dosCopy = 0;
-  {
-    ravex::platform::testing::TestMachineOptions options;
-    options.drives = {{'C', disk.dir.string(), false}};
-    ravex::platform::testing::TestMachine tm(options);
-    ravex::support::Runtime rt(tm.machine());
-    start = Clock::now();
-    DosCopy(rt, "C:\\RAVEXE-C.\xB0\xB0\xB0", "C:\\COPY2.TBL");
-    dosCopy = Seconds(start);
-    start = Clock::now();
-    for (std::size_t i : which)
-      ravex::tables::ReleaseRestoreInfo(rt, ravex::analysis::CaptureRestoreInfo(rt, DosName(i)));
-    capture = Seconds(start);
+    // References: copying the table file, and capturing the changed files alone.
+    auto start = Clock::now();
+    fs::copy_file(table, disk.dir / "COPY.TBL", fs::copy_options::overwrite_existing);
+    copies.push_back(Seconds(start));
+    {
+      ravex::platform::testing::TestMachineOptions options;
+      options.drives = {{'C', disk.dir.string(), false}};
+      ravex::platform::testing::TestMachine tm(options);
+      ravex::support::Runtime rt(tm.machine());
+      start = Clock::now();
+      DosCopy(rt, "C:\\RAVEXE-C.\xB0\xB0\xB0", "C:\\COPY2.TBL");
+      dosCopies.push_back(Seconds(start));
+      start = Clock::now();
+      for (std::size_t i : which)
+        ravex::tables::ReleaseRestoreInfo(rt, ravex::analysis::CaptureRestoreInfo(rt, DosName(i)));
+      captures.push_back(Seconds(start));
+    }
+    updates.push_back(ProcessOnce(disk));
   }
-  const double update = ProcessOnce(disk);
-  std::printf("update of %zu of %zu records (table %llu bytes): %.3f s\n", changed, n,
-              static_cast<unsigned long long>(tableBytes), update);
+  const double update = Median(updates);
+  const double copy = Median(copies);
+  const double dosCopy = Median(dosCopies);
+  const double capture = Median(captures);
+  std::printf("update of %zu of %zu records (table %llu bytes), median of %d: %.3f s\n", changed, n,
+              static_cast<unsigned long long>(fs::file_size(table)), rounds, update);
   std::printf(
       "  copying the table file: %.3f s (host copy), %.3f s (4096-byte DOS reads and "
       "writes)\n",
@@ -183,6 +199,7 @@ void UpdateCost(std::size_t n) {
   std::printf("  capturing the changed files alone: %.3f s\n", capture);
   std::printf("  update / (2 x (DOS copy + capture)) = %.2f (at most 1)\n",
               update / (2 * (dosCopy + capture)));
+  std::printf("  update / (2 x DOS copy + capture) = %.2f\n", update / (2 * dosCopy + capture));
   std::printf("  update / (2 x (host copy + capture)) = %.2f\n", update / (2 * (copy + capture)));
 }
 
@@ -192,12 +209,15 @@ int main(int argc, char** argv) {
   const std::size_t small = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;
   const std::size_t large = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 200000;
   const std::size_t records = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 100000;
-  const double a = Creation(small);
-  const double b = Creation(large);
-  std::printf("creation over %zu files: %.3f s\n", small, a);
-  std::printf("creation over %zu files: %.3f s\n", large, b);
-  std::printf("  ratio %.2f for %.0f times the files (at most 12)\n", b / a,
-              static_cast<double>(large) / static_cast<double>(small));
-  UpdateCost(records);
+  const int rounds = argc > 4 ? std::atoi(argv[4]) : 5;
+  if (small > 0 && large > 0) {
+    const double a = Creation(small);
+    const double b = Creation(large);
+    std::printf("creation over %zu files: %.3f s\n", small, a);
+    std::printf("creation over %zu files: %.3f s\n", large, b);
+    std::printf("  ratio %.2f for %.0f times the files (at most 12)\n", b / a,
+                static_cast<double>(large) / static_cast<double>(small));
+  }
+  if (records > 0 && rounds > 0) UpdateCost(records, rounds);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "tables/table_stream.h"
@@ -12,6 +13,24 @@ namespace {
 
 // The key grows by an odd step, so it repeats after 256 bytes.
 constexpr int32_t kKeyPeriod = 256;
+
+// Eight bytes at a time: a word is tested for a zero or an escape byte at once.
+constexpr uint64_t kOnesWord = 0x0101010101010101ull;
+constexpr uint64_t kHighBitsWord = 0x8080808080808080ull;
+constexpr uint64_t kEscapeWord = kOnesWord * kEscape;
+
+uint64_t LoadWord(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// The high bit of every zero byte of a word (little-endian), and perhaps of
+// bytes above the first zero: exact as to whether there is one and which is
+// the first.
+uint64_t ZeroByteMask(uint64_t w) {
+  return (w - kOnesWord) & ~w & kHighBitsWord;
+}
 
 // The packing coder.  A full buffer is written only when the next stored
 // byte needs its room, so the file is written in whole 4096-byte pieces and
@@ -31,13 +50,35 @@ class PackedWriter {
         if (!TakeByte<true>(bytes[i++])) return Save(false);
         continue;
       }
-      for (const uint32_t stop = std::min(n, i + safe); i < stop; ++i) {
-        const uint8_t d = bytes[i];
-        if (zeros_ == 0 && d != 0 && d != kEscape) {
-          buffer_[fill_++] = d;  // the common case: a byte that stands for itself
-        } else {
+      const uint32_t stop = std::min(n, i + safe);
+      while (i < stop) {
+        if (zeros_ == 0) {
+          // Bytes that stand for themselves, eight at a time up to the first
+          // zero or escape among them.
+          while (stop - i >= 8) {
+            const uint64_t word = LoadWord(bytes + i);
+            const uint64_t special = ZeroByteMask(word) | ZeroByteMask(word ^ kEscapeWord);
+            std::memcpy(buffer_ + fill_, &word, 8);
+            if (special == 0) {
+              fill_ += 8;
+              i += 8;
+              continue;
+            }
+            const auto k = static_cast<uint32_t>(std::countr_zero(special) / 8);
+            fill_ += static_cast<int32_t>(k);
+            i += k;
+            break;
+          }
+          if (i == stop) break;
+          const uint8_t d = bytes[i++];
+          if (d != 0 && d != kEscape) {
+            buffer_[fill_++] = d;
+            continue;
+          }
           TakeByte<false>(d);
+          continue;
         }
+        TakeByte<false>(bytes[i++]);
       }
     }
     return Save(true);
@@ -106,42 +147,115 @@ bool WritePacked(support::Runtime& rt, TableContext& ctx, const uint8_t* bytes, 
   return PackedWriter(rt, ctx).Write(bytes, n);
 }
 
-// Undoes the packing of an unkeyed buffer: runs of ordinary bytes are copied
-// up to the next escape, an escape and its count are undone one at a time.
+namespace {
+
+// Unpacks what the loaded piece still holds to the end of ctx.unpacked, as
+// far as there is room; false when it gave nothing (the piece is used up).
+bool UnpackPiece(TableContext& ctx) {
+  uint8_t* const first = ctx.unpacked.get() + ctx.unpackedEnd;
+  uint8_t* out = first;
+  uint8_t* const outEnd = ctx.unpacked.get() + kUnpackedSize;
+  const uint8_t* in = ctx.buffer + ctx.cursor;
+  const uint8_t* const inEnd = in + ctx.fill;
+  uint32_t owed = ctx.owedZeros;
+  bool escape = ctx.escapeSeen;
+  if (escape && in < inEnd) {
+    // The count of an escape that ended the previous piece.
+    escape = false;
+    if (*in == 0) {
+      *out++ = kEscape;
+    } else {
+      owed = *in;
+    }
+    ++in;
+  }
+  for (;;) {
+    if (owed > 0) {
+      const auto k = std::min<uint32_t>(owed, static_cast<uint32_t>(outEnd - out));
+      std::memset(out, 0, k);
+      out += k;
+      owed -= k;
+      if (owed > 0) break;
+    }
+    if (in == inEnd || out == outEnd) break;
+    // Plain bytes eight at a time up to the next escape.
+    while (inEnd - in >= 8 && outEnd - out >= 8) {
+      const uint64_t word = LoadWord(in);
+      const uint64_t mask = ZeroByteMask(word ^ kEscapeWord);
+      std::memcpy(out, &word, 8);
+      if (mask == 0) {
+        in += 8;
+        out += 8;
+        continue;
+      }
+      const auto k = static_cast<std::size_t>(std::countr_zero(mask) / 8);
+      in += k;
+      out += k;
+      break;
+    }
+    while (in < inEnd && out < outEnd && *in != kEscape) *out++ = *in++;
+    if (in == inEnd || out == outEnd) break;
+    // An escape; out has room for the byte it may stand for.
+    if (++in == inEnd) {
+      escape = true;
+      break;
+    }
+    if (*in == 0) {
+      *out++ = kEscape;
+    } else {
+      owed = *in;
+    }
+    ++in;
+  }
+  const auto taken = static_cast<int32_t>(in - (ctx.buffer + ctx.cursor));
+  ctx.cursor += taken;
+  ctx.fill -= taken;
+  ctx.owedZeros = static_cast<uint16_t>(owed);
+  ctx.escapeSeen = escape;
+  ctx.unpackedEnd = static_cast<uint32_t>(out - ctx.unpacked.get());
+  return out != first;
+}
+
+void MakeUnpackedBuffer(TableContext& ctx) {
+  if (!ctx.unpacked) ctx.unpacked = std::make_unique<uint8_t[]>(kUnpackedSize);
+}
+
+}  // namespace
+
+// The next piece of the file is loaded only when everything before it has
+// been taken, as a reader going byte by byte would.
 bool ReadPacked(support::Runtime& rt, TableContext& ctx, uint8_t* bytes, uint32_t n) {
+  MakeUnpackedBuffer(ctx);
   uint32_t got = 0;
   while (got < n) {
-    if (ctx.owedZeros > 0) {
-      const uint32_t k = std::min<uint32_t>(ctx.owedZeros, n - got);
-      std::memset(bytes + got, 0, k);
-      ctx.owedZeros = static_cast<uint16_t>(ctx.owedZeros - k);
-      got += k;
+    if (ctx.unpackedAt == ctx.unpackedEnd) {
+      ctx.unpackedAt = ctx.unpackedEnd = 0;
+      if (!UnpackPiece(ctx) && !LoadTableBuffer(rt, ctx)) return false;
       continue;
     }
-    if (ctx.fill == 0 && !LoadTableBuffer(rt, ctx)) return false;
-    const uint8_t* in = ctx.buffer + ctx.cursor;
-    if (ctx.escapeSeen) {
-      ctx.escapeSeen = false;
-      if (*in == 0) {
-        bytes[got++] = kEscape;
-      } else {
-        ctx.owedZeros = *in;
-      }
-      ++ctx.cursor;
-      --ctx.fill;
-      continue;
-    }
-    const auto avail = std::min<uint32_t>(static_cast<uint32_t>(ctx.fill), n - got);
-    const auto* escape = static_cast<const uint8_t*>(std::memchr(in, kEscape, avail));
-    const auto k = escape ? static_cast<uint32_t>(escape - in) : avail;
-    std::memcpy(bytes + got, in, k);
+    const uint32_t k = std::min(ctx.unpackedEnd - ctx.unpackedAt, n - got);
+    std::memcpy(bytes + got, ctx.unpacked.get() + ctx.unpackedAt, k);
+    ctx.unpackedAt += k;
     got += k;
-    const auto taken = static_cast<int32_t>(k + (escape ? 1 : 0));
-    ctx.escapeSeen = escape != nullptr;
-    ctx.cursor += taken;
-    ctx.fill -= taken;
   }
   return true;
+}
+
+std::span<const uint8_t> UnpackedBytes(TableContext& ctx, uint32_t wanted) {
+  if (ctx.coding != kCodingPacked) return {};
+  MakeUnpackedBuffer(ctx);
+  if (ctx.unpackedEnd - ctx.unpackedAt < wanted && wanted <= kUnpackedSize) {
+    const uint32_t kept = ctx.unpackedEnd - ctx.unpackedAt;
+    std::memmove(ctx.unpacked.get(), ctx.unpacked.get() + ctx.unpackedAt, kept);
+    ctx.unpackedAt = 0;
+    ctx.unpackedEnd = kept;
+    UnpackPiece(ctx);
+  }
+  return {ctx.unpacked.get() + ctx.unpackedAt, ctx.unpackedEnd - ctx.unpackedAt};
+}
+
+void TakeUnpacked(TableContext& ctx, uint32_t n) {
+  ctx.unpackedAt += n;
 }
 
 }  // namespace ravex::tables

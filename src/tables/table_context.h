@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,14 @@ struct TableContext {
   int16_t zeroCount = 0;    // writer: zero bytes counted, not yet stored
   uint16_t owedZeros = 0;   // reader: zero bytes still to deliver
   bool escapeSeen = false;  // reader: the previous stored byte was the escape
+  // Reader: logical bytes already unpacked from the loaded piece and not yet
+  // taken.  Records are read a few bytes at a time, so the piece is unpacked
+  // in long runs ahead of them; nothing is unpacked beyond the loaded piece,
+  // so the file is read exactly when it was without this.  A working copy on
+  // the host side, not memory the program holds.
+  std::unique_ptr<uint8_t[]> unpacked;
+  uint32_t unpackedAt = 0;
+  uint32_t unpackedEnd = 0;
   // The rolling key of the next byte to be keyed.  Keying is done a buffer at
   // a time: the writer keys its buffer as it writes it out, from keyFrom on
   // (the header before it is stored as it is), and the reader unkeys each

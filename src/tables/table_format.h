@@ -8,6 +8,8 @@
 namespace ravex::tables {
 
 inline constexpr int32_t kTableBufferSize = 4096;
+// Logical bytes the reader unpacks ahead at most.
+inline constexpr uint32_t kUnpackedSize = 4096;
 
 // Header unit: TableStamp (state number 2, time 4), header text 36, checksum 2.
 inline constexpr int32_t kStampSize = 6;
@@ -45,13 +47,7 @@ struct UnitChecksum {
   uint16_t sum = 0;
   uint16_t position = 0;
 
-  void Add(const uint8_t* bytes, uint32_t n) {
-    uint16_t s = sum;
-    uint16_t p = position;
-    for (uint32_t i = 0; i < n; ++i, ++p) s = static_cast<uint16_t>(s + (bytes[i] ^ p));
-    sum = s;
-    position = p;
-  }
+  void Add(const uint8_t* bytes, uint32_t n);
   void Reset() { *this = {}; }
 };
 

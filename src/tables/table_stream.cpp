@@ -24,6 +24,8 @@ void ResetTableCoders(TableContext& ctx) {
   ctx.zeroCount = 0;
   ctx.owedZeros = 0;
   ctx.escapeSeen = false;
+  ctx.unpackedAt = 0;
+  ctx.unpackedEnd = 0;
   ctx.key = kKeyStart;
 }
 

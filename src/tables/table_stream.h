@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "support/runtime.h"
 #include "tables/table_context.h"
@@ -41,6 +42,12 @@ bool FlushTableBuffer(support::Runtime& rt, TableContext& ctx);
 bool ReadTableBytes(support::Runtime& rt, TableContext& ctx, uint8_t* bytes, uint32_t n);
 bool ReadTableU16(support::Runtime& rt, TableContext& ctx, uint16_t& v);
 bool ReadTableU32(support::Runtime& rt, TableContext& ctx, uint32_t& v);
+// Packed reading: the logical bytes already unpacked and not yet taken, at
+// least `wanted` of them when the loaded piece still holds that many (the
+// file is not read for them).  Empty for plain coding.
+std::span<const uint8_t> UnpackedBytes(TableContext& ctx, uint32_t wanted);
+// Takes n of those bytes, past the unit checksum: the caller sums them.
+void TakeUnpacked(TableContext& ctx, uint32_t n);
 // Reads the checksum word that ends the current unit; false when it cannot
 // be read or does not match.  Starts the next unit either way.
 bool CheckUnitChecksum(support::Runtime& rt, TableContext& ctx);

@@ -1,6 +1,7 @@
 #include "ui/progress.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -100,10 +101,17 @@ void DrawEmptyPercentWindow(Ui& ui) {
 }
 
 // " Обpаботано 52% " centred in the top border of the percentage window.
+// Written for every record of a merge, so it is put together in place.
 void WritePercentage(Ui& ui, uint64_t percent) {
   const Box b = PercentBox();
-  const std::string text =
-      std::string(GetString(kPercentPrefixString)) + std::to_string(percent) + "% ";
+  const std::string_view prefix = GetString(kPercentPrefixString);
+  char cells[96];
+  const std::size_t kept = std::min(prefix.size(), sizeof cells - 24);
+  std::memcpy(cells, prefix.data(), kept);
+  char* end = std::to_chars(cells + kept, cells + sizeof cells, percent).ptr;
+  *end++ = '%';
+  *end++ = ' ';
+  const std::string_view text(cells, static_cast<std::size_t>(end - cells));
   const auto length = static_cast<int16_t>(text.size());
   PrintAt(ui, text, static_cast<int16_t>(b.x + (b.width - length) / 2 + 1), b.y, length,
           ui.Colour(kFrameColour));

@@ -128,6 +128,19 @@ int16_t PrintAt(Ui& ui, std::string_view text, int16_t x, int16_t y, int16_t wid
   // The program's texts are C strings: a NUL ends them.
   text = text.substr(0, text.find('\0'));
   const FarPtr start = CellAddress(ui, x, y);
+  // Without snow to avoid, a run that stays inside its segment is written in
+  // one pass: the merge redraws its status fields for every record.
+  const auto bytes = static_cast<uint32_t>(width) * 2u;
+  if (ui.screen.bufferKnown && !ui.screen.retraceWait && start.offset + bytes <= 0x10000u) {
+    if (uint8_t* cells = ui.machine.memory().Block(start.Linear(), bytes)) {
+      const std::size_t shown = std::min(text.size(), static_cast<std::size_t>(width));
+      for (std::size_t k = 0; k < static_cast<std::size_t>(width); ++k) {
+        cells[2 * k] = k < shown ? static_cast<uint8_t>(text[k]) : kBlank;
+        cells[2 * k + 1] = attr;
+      }
+      return width;
+    }
+  }
   for (int16_t i = 0; i < width; ++i) {
     const auto k = static_cast<std::size_t>(i);
     const uint8_t ch = k < text.size() ? static_cast<uint8_t>(text[k]) : kBlank;

@@ -1,6 +1,7 @@
 #include "ui/status_line.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -44,16 +45,18 @@ bool HeldBack(Ui& ui, uint32_t now) {
   return false;
 }
 
-// A "~" centres the rest of the text in the field.
-std::string HintCells(const char* text) {
+// A "~" centres the rest of the text in the field.  The merge shows its hint
+// for every record, so the cells are laid out in place.
+using HintField = std::array<char, static_cast<std::size_t>(kHintWidth)>;
+std::string_view HintCells(const char* text, HintField& cells) {
   if (text == nullptr || text[0] != '~') return text ? text : "";
   const auto length = static_cast<int>(std::strlen(text));  // with the "~"
-  std::string cells(kHintWidth, ' ');
+  cells.fill(' ');
   const int offset = std::max((kHintWidth - length) / 2, 0);
   const auto at = static_cast<std::size_t>(offset);
   const std::string_view rest = std::string_view(text + 1).substr(0, cells.size() - at);
-  cells.replace(at, rest.size(), rest);
-  return cells;
+  std::memcpy(cells.data() + at, rest.data(), rest.size());
+  return {cells.data(), cells.size()};
 }
 
 // A name as wide as the field or wider keeps its drive and file name.  A name
@@ -110,7 +113,8 @@ void ShowHint(Ui& ui, int16_t hint) {
   const uint32_t now = Now(ui);
   if (ui.hintHold == 0) ui.hintHold = now;
   if (ui.hintHold != kNoHintHold && HeldBack(ui, now)) return;
-  PrintHintField(ui, HintCells(GetString(entry->string)), entry->colour);
+  HintField cells;
+  PrintHintField(ui, HintCells(GetString(entry->string), cells), entry->colour);
 }
 
 void ShowProgressName(Ui& ui, std::string_view name) {

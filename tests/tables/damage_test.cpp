@@ -59,6 +59,12 @@ struct Case {
   int goodRecords;
 };
 
+// Damage inside the record stream, in both codings.
+void AddStreamCase(std::vector<Case>& c, const char* what, const Bytes& stream, int goodRecords) {
+  c.push_back({what, Plain02(stream), -1, goodRecords});
+  c.push_back({what, Packed02(stream), -1, goodRecords});
+}
+
 std::vector<Case> DamageCases() {
   const Bytes full = TableFile02({Good(), Good()}, 1);
   Bytes header = HeaderUnit(kText02);
@@ -93,9 +99,9 @@ std::vector<Case> DamageCases() {
   c.push_back({"no end marker", Bytes(full.begin(), full.end() - 2), -1, 2});
   c.push_back({"half an end marker", Bytes(full.begin(), full.end() - 1), -1, 2});
   c.push_back({"truncated in a record", Bytes(full.begin(), full.end() - 20), -1, 1});
-  Bytes oneByte = Plain02(RecordUnit(Good()));
+  Bytes oneByte = RecordUnit(Good());
   oneByte.push_back(0x07);
-  c.push_back({"one byte of a name length", oneByte, -1, 1});
+  AddStreamCase(c, "one byte of a name length", oneByte, 1);
   {  // an escape as the very last stored byte, keyed as it would be there
     Bytes twoRecords = Pack([] {
       Bytes s = RecordUnit(Good());
@@ -111,32 +117,28 @@ std::vector<Case> DamageCases() {
     c.push_back({"escape as the last stored byte", f, -1, 2});
   }
 
-  c.push_back(
-      {"record checksum wrong", Plain02(GoodThen([](Bytes& b) { b[5] ^= 0x10; }, false)), -1, 1});
-  c.push_back({"name length 0", Plain02(GoodThen([](Bytes& b) { b[0] = 0, b[1] = 0; })), -1, 1});
-  c.push_back(
-      {"name length 101", Plain02(GoodThen([](Bytes& b) { b[0] = 101, b[1] = 0; })), -1, 1});
-  c.push_back(
-      {"name length 32767", Plain02(GoodThen([](Bytes& b) { b[0] = 0xFF, b[1] = 0x7F; })), -1, 1});
-  c.push_back({"name length negative",
-               Plain02(GoodThen([](Bytes& b) { b[0] = 0x00, b[1] = 0x80; })), -1, 1});
-  c.push_back({"name without its zero", Plain02(GoodThen([](Bytes& b) { b[13] = 'X'; })), -1, 1});
-  c.push_back({"zero inside the name", Plain02(GoodThen([](Bytes& b) { b[4] = 0; })), -1, 1});
-  c.push_back({"11 blocks", Plain02(GoodThen([](Bytes& b) { b[kBlockCountAt] = 11; })), -1, 1});
-  c.push_back({"block count negative",
-               Plain02(GoodThen([](Bytes& b) { b[kBlockCountAt + 1] = 0xFF; })), -1, 1});
-  c.push_back({"block of 32768 bytes", Plain02(GoodThen([](Bytes& b) {
-                 b[kFirstBlockLengthAt] = 0x00;
-                 b[kFirstBlockLengthAt + 1] = 0x80;
-               })),
-               -1, 1});
-  c.push_back({"block length negative",
-               Plain02(GoodThen([](Bytes& b) { b[kFirstBlockLengthAt + 3] = 0xFF; })), -1, 1});
-  c.push_back({"block length beyond the file", Plain02(GoodThen([](Bytes& b) {
-                 b[kFirstBlockLengthAt] = 0xFF;
-                 b[kFirstBlockLengthAt + 1] = 0x7F;
-               })),
-               -1, 1});
+  AddStreamCase(c, "record checksum wrong", GoodThen([](Bytes& b) { b[5] ^= 0x10; }, false), 1);
+  AddStreamCase(c, "name length 0", GoodThen([](Bytes& b) { b[0] = 0, b[1] = 0; }), 1);
+  AddStreamCase(c, "name length 101", GoodThen([](Bytes& b) { b[0] = 101, b[1] = 0; }), 1);
+  AddStreamCase(c, "name length 32767", GoodThen([](Bytes& b) { b[0] = 0xFF, b[1] = 0x7F; }), 1);
+  AddStreamCase(c, "name length negative", GoodThen([](Bytes& b) { b[0] = 0x00, b[1] = 0x80; }), 1);
+  AddStreamCase(c, "name without its zero", GoodThen([](Bytes& b) { b[13] = 'X'; }), 1);
+  AddStreamCase(c, "zero inside the name", GoodThen([](Bytes& b) { b[4] = 0; }), 1);
+  AddStreamCase(c, "11 blocks", GoodThen([](Bytes& b) { b[kBlockCountAt] = 11; }), 1);
+  AddStreamCase(c, "block count negative", GoodThen([](Bytes& b) { b[kBlockCountAt + 1] = 0xFF; }),
+                1);
+  AddStreamCase(c, "block of 32768 bytes", GoodThen([](Bytes& b) {
+                  b[kFirstBlockLengthAt] = 0x00;
+                  b[kFirstBlockLengthAt + 1] = 0x80;
+                }),
+                1);
+  AddStreamCase(c, "block length negative",
+                GoodThen([](Bytes& b) { b[kFirstBlockLengthAt + 3] = 0xFF; }), 1);
+  AddStreamCase(c, "block length beyond the file", GoodThen([](Bytes& b) {
+                  b[kFirstBlockLengthAt] = 0xFF;
+                  b[kFirstBlockLengthAt + 1] = 0x7F;
+                }),
+                1);
   Bytes v01cut = TableFile01({Good()});
   v01cut.resize(v01cut.size() - 2);
   c.push_back({"version 01 without end marker", v01cut, -1, 1});
@@ -158,16 +160,19 @@ TEST_F(TablesTest, DamagedTablesGiveTheirResult) {
 }
 
 TEST_F(TablesTest, ADamagedRecordShowsItsNameIfItWasRead) {
-  WriteDosFile(kPath, Plain02(GoodThen([](Bytes& b) { b[kBlockCountAt] = 11; })));
-  std::vector<TestRecord> got;
-  EXPECT_EQ(-1, ReadTable(kPath, got));
-  EXPECT_EQ(std::vector<std::string>{"C:\\GOOD.EXE"}, warned);
+  for (const auto coding : {Plain02, Packed02}) {
+    warned.clear();
+    WriteDosFile(kPath, coding(GoodThen([](Bytes& b) { b[kBlockCountAt] = 11; })));
+    std::vector<TestRecord> got;
+    EXPECT_EQ(-1, ReadTable(kPath, got));
+    EXPECT_EQ(std::vector<std::string>{"C:\\GOOD.EXE"}, warned);
 
-  warned.clear();
-  WriteDosFile(kPath, Plain02(GoodThen([](Bytes& b) { b[0] = 0, b[1] = 0; })));
-  got.clear();
-  EXPECT_EQ(-1, ReadTable(kPath, got));
-  EXPECT_TRUE(warned.empty());
+    warned.clear();
+    WriteDosFile(kPath, coding(GoodThen([](Bytes& b) { b[0] = 0, b[1] = 0; })));
+    got.clear();
+    EXPECT_EQ(-1, ReadTable(kPath, got));
+    EXPECT_TRUE(warned.empty());
+  }
 }
 
 TEST_F(TablesTest, MissingFileIsNotUsableAndSilent) {

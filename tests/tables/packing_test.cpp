@@ -106,5 +106,69 @@ TEST_F(PackingTest, ReaderAcceptsEveryZeroCount) {
   EXPECT_TRUE(shown.empty());
 }
 
+// A logical stream of every texture the coders meet: plain runs of every
+// length around the eight-byte steps, zero runs short and long, escape bytes
+// alone and in runs, in a fixed pseudo-random order.
+Bytes VariedStream(std::size_t size) {
+  Bytes out;
+  uint32_t s = 12345;
+  const auto next = [&s](uint32_t bound) {
+    s = s * 1103515245u + 12345u;
+    return (s >> 8) % bound;
+  };
+  while (out.size() < size) {
+    switch (next(4)) {
+      case 0:
+        for (uint32_t n = next(41); n > 0; --n) out.push_back(static_cast<uint8_t>(1 + next(253)));
+        break;
+      case 1:
+        out.insert(out.end(), next(3) == 0 ? 1 + next(700) : 1 + next(9), 0);
+        break;
+      case 2:
+        out.insert(out.end(), 1 + next(5), kEscape);
+        break;
+      default:
+        for (uint32_t n = next(30); n > 0; --n) out.push_back(static_cast<uint8_t>(next(256)));
+    }
+  }
+  out.push_back(0x55);  // stores any run still counted
+  return out;
+}
+
+TEST_F(PackingTest, VariedStreamsInAnyPiecesStoreAndReadAsTheReferenceCoder) {
+  const Bytes logical = VariedStream(20000);
+  const Bytes stored = Pack(logical);
+  Bytes file = HeaderUnit(kText02);
+  Append(file, CodingUnit(1));
+  Append(file, stored);
+  for (std::size_t piece : {1, 3, 7, 8, 9, 16, 180, 4096, 20001}) {
+    EXPECT_EQ(Key(stored), StoreUnkeyed(logical, piece)) << "piece " << piece;
+    WriteDosFile(kPath, file);
+    TableContext ctx;
+    ASSERT_EQ(0, OpenTable(rt, kPath, ctx));
+    Bytes got(logical.size());
+    for (std::size_t i = 0; i < got.size(); i += piece) {
+      const auto n = static_cast<uint32_t>(std::min(piece, got.size() - i));
+      ASSERT_TRUE(ReadTableBytes(rt, ctx, got.data() + i, n)) << "piece " << piece << " at " << i;
+    }
+    EXPECT_EQ(logical, got) << "piece " << piece;
+    CloseTable(rt, ctx);
+  }
+  EXPECT_TRUE(shown.empty());
+}
+
+// The sum must be the same however the unit is handed over, also past the
+// 65,536th byte, where the position wraps.
+TEST(UnitChecksumTest, AnySplitGivesTheSumOfTheDefinition) {
+  const Bytes unit = VariedStream(70000);
+  for (std::size_t piece : {1, 2, 15, 16, 17, 31, 33, 100, 4096, 70001}) {
+    UnitChecksum sum;
+    for (std::size_t i = 0; i < unit.size(); i += piece)
+      sum.Add(unit.data() + i, static_cast<uint32_t>(std::min(piece, unit.size() - i)));
+    EXPECT_EQ(UnitSum(unit), sum.sum) << "piece " << piece;
+    EXPECT_EQ(static_cast<uint16_t>(unit.size()), sum.position) << "piece " << piece;
+  }
+}
+
 }  // namespace
 }  // namespace ravex::tables::testing
