@@ -76,6 +76,19 @@ TEST_F(DosDirCache, AListingTakenJustAfterAChangeIsNotTrusted) {
   EXPECT_TRUE(Exists("B"));
 }
 
+// Names that a listing taken just after a change holds are used as they are;
+// only a name it lacks makes the directory be read again.
+TEST_F(DosDirCache, AnUntrustedListingStillServesTheNamesItHolds) {
+  for (const char* n : {"a", "b", "c"}) WriteHostFile(fs::path(root_) / n, "");
+  ASSERT_TRUE(Exists("A"));
+  const uint64_t listed = cache_.ListingsRead();
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(Exists(i % 2 ? "B" : "C"));
+  EXPECT_EQ(cache_.ListingsRead(), listed);
+  WriteHostFile(fs::path(root_) / "d", "");
+  EXPECT_TRUE(Exists("D"));
+  EXPECT_FALSE(Exists("E"));
+}
+
 TEST_F(DosDirCache, ListingsAreSortedAndFiltered) {
   for (const char* n : {"b", "B", "a", "日本", "x\ty", "ё"}) WriteHostFile(fs::path(root_) / n, "");
   const auto list = cache_.List(root_);

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host/key_decoder.h"
@@ -277,6 +279,8 @@ TEST_F(HostPipeKeyboard, ChecksAndWaitsDeliverKeysAndBreaks) {
   KeyCode key = 0;
   EXPECT_EQ(keys.Check(key), KeySource::Result::kNone);
   Type("\x1b[A\x03x\x1c");
+  // Checks close together look at the terminal only once.
+  std::this_thread::sleep_for(std::chrono::milliseconds(TerminalKeySource::kCheckSpacingMs + 1));
   EXPECT_EQ(keys.Check(key), KeySource::Result::kKey);
   EXPECT_EQ(key, 0x4800);
   EXPECT_EQ(keys.Wait(key), KeySource::Result::kKey);

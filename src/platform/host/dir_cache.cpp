@@ -70,14 +70,15 @@ bool IsDosNameByte(uint8_t c) {
   }
 }
 
-DirCache::Slot* DirCache::Fresh(const std::string& dir) {
+DirCache::Slot* DirCache::Fresh(const std::string& dir, bool racyWillDo) {
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     slots_.erase(dir);
     return nullptr;
   }
   auto it = slots_.find(dir);
-  if (it != slots_.end() && !it->second.racy && SameDirectoryState(it->second.st, st))
+  if (it != slots_.end() && (racyWillDo || !it->second.racy) &&
+      SameDirectoryState(it->second.st, st))
     return &it->second;
   if (it == slots_.end() && slots_.size() >= kMaxCachedDirs) slots_.clear();
 
@@ -111,17 +112,27 @@ void DirCache::BuildKeys(Slot& slot) {
 }
 
 std::shared_ptr<const DirEntries> DirCache::List(const std::string& dir) {
-  Slot* slot = Fresh(dir);
+  Slot* slot = Fresh(dir, false);
   return slot ? slot->entries : nullptr;
 }
 
+// A name found in a listing that is not trusted (taken too close to the
+// directory's last change) was there when it was taken: it is used, and the
+// host call that follows finds out if it has gone since.  Only a name that
+// is not there makes the directory be read again; so a program that opens
+// many files just after a change does not read the directory for each.
 std::optional<std::string> DirCache::Find(const std::string& dir, std::string_view dosName) {
-  Slot* slot = Fresh(dir);
-  if (!slot) return std::nullopt;
-  if (slot->upcaseSnapshot.empty() || !upcaser_.SameAs(slot->upcaseSnapshot)) BuildKeys(*slot);
-  const auto it = slot->byUpper.find(upcaser_.Upcase(dosName));
-  if (it == slot->byUpper.end()) return std::nullopt;
-  return (*slot->entries)[it->second].host;
+  const std::string key = upcaser_.Upcase(dosName);
+  const uint64_t listingsBefore = listingsRead_;
+  for (const bool racyWillDo : {true, false}) {
+    Slot* slot = Fresh(dir, racyWillDo);
+    if (!slot) return std::nullopt;
+    if (slot->upcaseSnapshot.empty() || !upcaser_.SameAs(slot->upcaseSnapshot)) BuildKeys(*slot);
+    const auto it = slot->byUpper.find(key);
+    if (it != slot->byUpper.end()) return (*slot->entries)[it->second].host;
+    if (!slot->racy || listingsRead_ != listingsBefore) break;
+  }
+  return std::nullopt;
 }
 
 }  // namespace ravex::platform::host

@@ -4,8 +4,8 @@
 // directory's identity and modification time (to the nanosecond) are
 // unchanged and this process has not changed the directory itself.  A
 // listing read within a few clock ticks of the directory's last change is not
-// trusted, because a further change within the same tick would leave the
-// time as it is.
+// trusted as to what it lacks, because a further change within the same tick
+// would leave the time as it is.
 #pragma once
 
 #include <sys/stat.h>
@@ -56,7 +56,9 @@ class DirCache {
     std::string upcaseSnapshot;  // the table the keys below were made with
     std::unordered_map<std::string, std::size_t> byUpper;
   };
-  Slot* Fresh(const std::string& dir);
+  // The directory's slot, read afresh when it is stale, or also when it is
+  // not trusted unless racyWillDo.
+  Slot* Fresh(const std::string& dir, bool racyWillDo);
   void BuildKeys(Slot& slot);
 
   const NameUpcaser& upcaser_;

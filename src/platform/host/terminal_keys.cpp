@@ -48,7 +48,12 @@ bool TerminalKeySource::NextKey(KeyCode& key) {
 }
 
 KeySource::Result TerminalKeySource::Check(KeyCode& key) {
-  Pump(0);
+  const uint64_t now = SteadyMs();
+  if (!checked_ || now - lastCheckMs_ >= static_cast<uint64_t>(kCheckSpacingMs)) {
+    checked_ = true;
+    lastCheckMs_ = now;
+    Pump(0);
+  }
   return NextKey(key) ? Result::kKey : Result::kNone;
 }
 
