@@ -75,7 +75,7 @@ void WriteFiles(const Disk& disk, std::size_t n) {
 }
 
 // The table file copied the way the program moves bytes: 4096 at a time
-// through DOS.
+// through DOS, and put on the disk at the end as a new table is.
 void DosCopy(ravex::support::Runtime& rt, const std::string& from, const std::string& to) {
   int16_t in = -1, out = -1;
   if (ravex::support::OpenForRead(rt, from, in) != 0) return;
@@ -89,6 +89,7 @@ void DosCopy(ravex::support::Runtime& rt, const std::string& from, const std::st
     ravex::support::WriteExact(rt, out, buffer.data(), n);
     left -= static_cast<int32_t>(n);
   }
+  ravex::support::CommitFile(rt, out);
   ravex::support::CloseFile(rt, in);
   ravex::support::CloseFile(rt, out);
 }

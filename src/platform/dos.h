@@ -109,11 +109,11 @@ struct ExtFreeSpace {
 enum class CriticalAnswer : uint8_t { kIgnore = 0, kRetry = 1, kAbort = 2, kFail = 3 };
 
 // INT 24h flags (AH as DOS passes it).
-inline constexpr uint8_t kCritWrite = 0x01;       // the failing operation was a write
+inline constexpr uint8_t kCritWrite = 0x01;  // the failing operation was a write
 inline constexpr uint8_t kCritAllowFail = 0x08;
 inline constexpr uint8_t kCritAllowRetry = 0x10;
 inline constexpr uint8_t kCritAllowIgnore = 0x20;
-inline constexpr uint8_t kCritNotDisk = 0x80;     // character device, not a disk
+inline constexpr uint8_t kCritNotDisk = 0x80;  // character device, not a disk
 
 // Critical error codes (low byte of DI).
 inline constexpr uint8_t kCritWriteProtect = 0;
@@ -123,7 +123,8 @@ inline constexpr uint8_t kCritReadFault = 11;
 inline constexpr uint8_t kCritGeneralFailure = 12;
 
 // code, flags (AH), drive number (AL: 0 = A:).
-using CriticalErrorHandler = std::function<CriticalAnswer(uint8_t code, uint8_t flags, uint8_t drive)>;
+using CriticalErrorHandler =
+    std::function<CriticalAnswer(uint8_t code, uint8_t flags, uint8_t drive)>;
 
 class Dos {
  public:
@@ -143,6 +144,8 @@ class Dos {
   virtual uint16_t Write(int16_t handle, const void* buffer, uint32_t count, uint32_t& done) = 0;
   virtual uint16_t Seek(int16_t handle, int32_t offset, uint8_t origin, uint32_t& position) = 0;
   virtual uint16_t Close(int16_t handle) = 0;
+  // 68h: what was written through the handle is put on the disk itself.
+  virtual uint16_t Commit(int16_t handle) = 0;
 
   // 41h, 56h, 4300h, 4301h, 5700h, 5701h.
   virtual uint16_t Delete(std::string_view path) = 0;

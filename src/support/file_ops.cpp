@@ -86,6 +86,11 @@ int16_t CloseFile(Runtime& rt, int16_t& handle) {
   return 0;
 }
 
+int16_t CommitFile(Runtime& rt, int16_t handle) {
+  if (rt.dos().Commit(handle) == kErrNone) return 0;
+  return Fail(rt, kMsgWrite);
+}
+
 int16_t GetFileLength(Runtime& rt, int16_t handle, int32_t& length) {
   length = -1;
   uint32_t saved = 0;

@@ -51,6 +51,9 @@ int16_t OpenForModify(Runtime& rt, std::string_view path, int16_t& handle);
 int16_t CreateForWrite(Runtime& rt, std::string_view path, int16_t& handle);
 // Always 0; the handle variable becomes -1.
 int16_t CloseFile(Runtime& rt, int16_t& handle);
+// Puts what was written through the handle on the disk; 0, or 1 with the
+// write failure shown.
+int16_t CommitFile(Runtime& rt, int16_t handle);
 
 // Leaves the file position where it was; length is -1 on failure; 207.
 int16_t GetFileLength(Runtime& rt, int16_t handle, int32_t& length);

@@ -67,8 +67,9 @@ int16_t WriteTableRecord(support::Runtime& rt, TableContext& ctx, const RestoreI
 // ReleaseRestoreInfo); 1 end marker or context closed; -1 damaged or
 // unreadable.  out is null unless the result is 0.
 int16_t ReadTableRecord(support::Runtime& rt, TableContext& ctx, RestoreInfo*& out);
-// Writes the end marker and the rest of the buffer, closes the file.  The
-// buffer is released and the file closed also on failure (result 1).
+// Writes the end marker and the rest of the buffer, puts the file on the
+// disk (DOS commit) and closes it.  The buffer is released and the file
+// closed also on failure (result 1).
 int16_t FinishTable(support::Runtime& rt, TableContext& ctx);
 // Closes without writing anything more; 1 when the context was not open.
 int16_t CloseTable(support::Runtime& rt, TableContext& ctx);

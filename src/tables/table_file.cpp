@@ -116,7 +116,10 @@ int16_t OpenTable(support::Runtime& rt, std::string_view path, TableContext& ctx
 int16_t FinishTable(support::Runtime& rt, TableContext& ctx) {
   if (!ctx.IsOpen()) return 1;
   // The marker's bytes are not zero, so no zero run is left counted after it.
-  const bool ok = WriteTableU16(rt, ctx, kEndMarker) && FlushTableBuffer(rt, ctx);
+  // A finished table is on the disk before anything can replace the old one
+  // with it, so that no crash leaves a disk without a whole table.
+  const bool ok = WriteTableU16(rt, ctx, kEndMarker) && FlushTableBuffer(rt, ctx) &&
+                  support::CommitFile(rt, ctx.handle) == 0;
   Abandon(rt, ctx);
   return ok ? 0 : 1;
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "analysis/capture.h"
-#include "helpers/transfer_writer.h"
 #include "helpers/dos_files.h"
+#include "helpers/transfer_writer.h"
 #include "platform/testing/test_machine.h"
 #include "support/file_ops.h"
 #include "ui/ui.h"
@@ -158,19 +158,29 @@ TEST_F(DriveTest, NoRoomForTheNewTable) {
   EXPECT_FALSE(Exists(kNewTable));
 }
 
+// A new table that cannot be written whole (a full disk), or not be put on
+// the disk, replaces nothing.
 TEST_F(DriveTest, FullDiskWhileWritingKeepsTheOldTable) {
-  WriteTable(7);
-  WriteFile("C:\\B.COM", Program(2));
-  const TransferBytes file = TransferWriter(7, 8).Batch().Item('A', "C:\\B.COM", 600).End().Bytes();
-  WriteFile(kTransfer, file);
-  const TransferBytes table = ReadFile(kTable);
-  // The first write is the new table's only buffer, at its finish.
-  tm.faults().ShortWrite(100);
-  EXPECT_EQ(kDriveNext, Process());
-  EXPECT_EQ(std::vector<int16_t>{209}, shown);
-  EXPECT_EQ(table, ReadFile(kTable));
-  EXPECT_EQ(file, ReadFile(kTransfer));
-  EXPECT_FALSE(Exists(kNewTable));
+  for (const bool commitFails : {false, true}) {
+    shown.clear();
+    WriteTable(7);
+    WriteFile("C:\\B.COM", Program(2));
+    const TransferBytes file =
+        TransferWriter(7, 8).Batch().Item('A', "C:\\B.COM", 600).End().Bytes();
+    WriteFile(kTransfer, file);
+    const TransferBytes table = ReadFile(kTable);
+    if (commitFails) {
+      tm.faults().Fail(platform::testing::DosOp::kCommit, platform::kErrWriteFault);
+    } else {
+      // The first write is the new table's only buffer, at its finish.
+      tm.faults().ShortWrite(100);
+    }
+    EXPECT_EQ(kDriveNext, Process()) << commitFails;
+    EXPECT_EQ(std::vector<int16_t>{209}, shown) << commitFails;
+    EXPECT_EQ(table, ReadFile(kTable)) << commitFails;
+    EXPECT_EQ(file, ReadFile(kTransfer)) << commitFails;
+    EXPECT_FALSE(Exists(kNewTable)) << commitFails;
+  }
 }
 
 TEST_F(DriveTest, UpdateReplacesTheTableAndMarksTheFile) {

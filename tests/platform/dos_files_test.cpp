@@ -29,8 +29,10 @@ TEST_F(DosFiles, CreateWriteSeekReadClose) {
   EXPECT_EQ(pos, 6u);
   ASSERT_EQ(dos.Seek(h, -1, kSeekCurrent, pos), 0);
   EXPECT_EQ(pos, 5u);
+  EXPECT_EQ(dos.Commit(h), 0);
   EXPECT_EQ(dos.Close(h), 0);
   EXPECT_EQ(dos.Close(h), kErrInvalidHandle);
+  EXPECT_EQ(dos.Commit(h), kErrInvalidHandle);
   EXPECT_EQ(ReadHostFile(C("NEW.DAT")), "hello world");
 }
 

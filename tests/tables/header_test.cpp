@@ -129,18 +129,34 @@ TEST_F(TablesTest, ReadingARecordWithoutMemory) {
   }
 }
 
+// A table is finished only when it is on the disk: a short last write or a
+// failed commit fails it.
 TEST_F(TablesTest, FinishReportsAFailedWriteAndStillCloses) {
+  for (const bool commitFails : {false, true}) {
+    shown.clear();
+    TableContext ctx;
+    ASSERT_EQ(0, CreateTable(rt, kPath, ctx));
+    RestoreInfo* info = MakeRestoreInfo(rt, One());
+    ASSERT_EQ(0, WriteTableRecord(rt, ctx, *info));
+    ReleaseRestoreInfo(rt, info);
+    const uint64_t withBuffer = rt.heap().InUse();
+    const int commits = tm.faults().Calls(DosOp::kCommit);
+    if (commitFails) {
+      tm.faults().Fail(DosOp::kCommit, platform::kErrWriteFault);
+    } else {
+      tm.faults().ShortWrite(10);
+    }
+    EXPECT_EQ(1, FinishTable(rt, ctx)) << commitFails;
+    EXPECT_FALSE(ctx.IsOpen());
+    EXPECT_EQ(withBuffer - 4096, rt.heap().InUse());
+    EXPECT_EQ(std::vector<int16_t>{support::kMsgWrite}, shown);
+    EXPECT_EQ(commits + (commitFails ? 1 : 0), tm.faults().Calls(DosOp::kCommit));
+  }
   TableContext ctx;
   ASSERT_EQ(0, CreateTable(rt, kPath, ctx));
-  RestoreInfo* info = MakeRestoreInfo(rt, One());
-  ASSERT_EQ(0, WriteTableRecord(rt, ctx, *info));
-  ReleaseRestoreInfo(rt, info);
-  const uint64_t withBuffer = rt.heap().InUse();
-  tm.faults().ShortWrite(10);
-  EXPECT_EQ(1, FinishTable(rt, ctx));
-  EXPECT_FALSE(ctx.IsOpen());
-  EXPECT_EQ(withBuffer - 4096, rt.heap().InUse());
-  EXPECT_EQ(std::vector<int16_t>{support::kMsgWrite}, shown);
+  const int commits = tm.faults().Calls(DosOp::kCommit);
+  EXPECT_EQ(0, FinishTable(rt, ctx));
+  EXPECT_EQ(commits + 1, tm.faults().Calls(DosOp::kCommit));
 }
 
 TEST_F(TablesTest, AWriteFailureInTheMiddleFailsTheRecord) {

@@ -12,9 +12,9 @@
 namespace ravex::platform::host {
 
 struct DriveMount {
-  char letter = 'C';     // 'A'..'Z'
-  std::string hostDir;   // absolute host directory; missing means "not ready"
-  bool readOnly = false; // a write-protected drive
+  char letter = 'C';      // 'A'..'Z'
+  std::string hostDir;    // absolute host directory; missing means "not ready"
+  bool readOnly = false;  // a write-protected drive
   // The drive the program's own binary is reached through when no mounted
   // drive holds it: usable by path, but not a disk of the user's, so it is
   // left out of the drives DOS reports in use ("*" and /R never visit it).

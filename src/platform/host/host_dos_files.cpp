@@ -240,6 +240,20 @@ uint16_t HostDos::Close(int16_t handle) {
   return kErrNone;
 }
 
+uint16_t HostDos::Commit(int16_t handle) {
+  OpenFile* f = FileOf(handle);
+  if (!f) return kErrInvalidHandle;
+  return RunWithCriticalErrors(f->drive, [&]() -> Outcome {
+    while (::fsync(f->fd) != 0) {
+      if (errno == EINTR) continue;
+      // A file that cannot be synced (not a disk file) has nothing to put there.
+      if (errno == EINVAL || errno == EROFS) break;
+      return OutcomeOfErrno(errno, true);
+    }
+    return Outcome::Ok();
+  });
+}
+
 uint16_t HostDos::GetFileTime(int16_t handle, uint16_t& time, uint16_t& date) {
   OpenFile* f = FileOf(handle);
   if (!f) return kErrInvalidHandle;

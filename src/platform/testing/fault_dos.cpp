@@ -120,6 +120,11 @@ uint16_t FaultDos::Close(int16_t handle) {
   return inner_->Close(handle);
 }
 
+uint16_t FaultDos::Commit(int16_t handle) {
+  if (const uint16_t e = Intercept(DosOp::kCommit)) return e;
+  return inner_->Commit(handle);
+}
+
 uint16_t FaultDos::Delete(std::string_view path) {
   if (const uint16_t e = Intercept(DosOp::kDelete)) return e;
   return inner_->Delete(path);

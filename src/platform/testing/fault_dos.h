@@ -12,9 +12,25 @@
 namespace ravex::platform::testing {
 
 enum class DosOp {
-  kOpen, kCreate, kRead, kWrite, kSeek, kClose, kDelete, kRename, kGetAttributes,
-  kSetAttributes, kGetFileTime, kSetFileTime, kFindFirst, kFindNext, kFreeSpace,
-  kAbsoluteRead, kAbsoluteWrite, kCount
+  kOpen,
+  kCreate,
+  kRead,
+  kWrite,
+  kSeek,
+  kClose,
+  kCommit,
+  kDelete,
+  kRename,
+  kGetAttributes,
+  kSetAttributes,
+  kGetFileTime,
+  kSetFileTime,
+  kFindFirst,
+  kFindNext,
+  kFreeSpace,
+  kAbsoluteRead,
+  kAbsoluteWrite,
+  kCount
 };
 
 class FaultDos : public Dos {
@@ -45,6 +61,7 @@ class FaultDos : public Dos {
   uint16_t Write(int16_t handle, const void* buffer, uint32_t count, uint32_t& done) override;
   uint16_t Seek(int16_t handle, int32_t offset, uint8_t origin, uint32_t& position) override;
   uint16_t Close(int16_t handle) override;
+  uint16_t Commit(int16_t handle) override;
   uint16_t Delete(std::string_view path) override;
   uint16_t Rename(std::string_view from, std::string_view to) override;
   uint16_t GetAttributes(std::string_view path, uint8_t& attr) override;

@@ -1,9 +1,10 @@
 #include "platform/testing/test_machine.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "platform/cp866.h"
 
@@ -87,12 +88,14 @@ void TestMachine::Type(std::initializer_list<KeyCode> codes) {
   for (KeyCode c : codes) keys_->Append({c, false});
 }
 
-void TestMachine::TypeAhead(KeyCode code) { keys_->Append({code, true}); }
+void TestMachine::TypeAhead(KeyCode code) {
+  keys_->Append({code, true});
+}
 
 std::string TestMachine::Row(int row) const {
   std::string out;
-  const uint32_t base = (uint32_t{machine_->video().VideoSegment()} << 4) +
-                        static_cast<uint32_t>((row - 1) * 160);
+  const uint32_t base =
+      (uint32_t{machine_->video().VideoSegment()} << 4) + static_cast<uint32_t>((row - 1) * 160);
   for (int c = 0; c < 80; ++c)
     out.push_back(static_cast<char>(machine_->memory().Byte(base + static_cast<uint32_t>(2 * c))));
   return out;
@@ -100,7 +103,8 @@ std::string TestMachine::Row(int row) const {
 
 uint8_t TestMachine::Attr(int column, int row) const {
   const uint32_t base = (uint32_t{machine_->video().VideoSegment()} << 4);
-  return machine_->memory().Byte(base + static_cast<uint32_t>(((row - 1) * 80 + (column - 1)) * 2 + 1));
+  return machine_->memory().Byte(base +
+                                 static_cast<uint32_t>(((row - 1) * 80 + (column - 1)) * 2 + 1));
 }
 
 char TestMachine::Char(int column, int row) const {
