@@ -80,7 +80,7 @@ class RecordWriter {
   std::size_t fill_ = 0;
 };
 
-std::size_t PutFixedFields(uint8_t* f, const RestoreInfo& record) {
+void PutFixedFields(uint8_t* f, const RestoreInfo& record) {
   PutU32(f, static_cast<uint32_t>(record.fileLength));
   PutU16(f + 4, record.stamp.time);
   PutU16(f + 6, record.stamp.date);
@@ -88,14 +88,12 @@ std::size_t PutFixedFields(uint8_t* f, const RestoreInfo& record) {
   PutU16(f + 12, record.wordSum);
   PutU16(f + 14, record.indexedSum);
   PutU16(f + 16, static_cast<uint16_t>(record.blockCount));
-  return kFixedFieldsSize;
 }
 
-std::size_t PutBlockTail(uint8_t* tail, const RestoreBlock& block) {
+void PutBlockTail(uint8_t* tail, const RestoreBlock& block) {
   PutU32(tail, static_cast<uint32_t>(block.fileOffset));
   PutU32(tail + 4, static_cast<uint32_t>(block.lead));
   PutU32(tail + 8, static_cast<uint32_t>(block.span));
-  return kBlockTailSize;
 }
 
 // 0 read, 1 end marker, -1 damaged or unreadable.
