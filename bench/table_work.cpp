@@ -9,7 +9,9 @@
 //
 //   bench_table_work [SMALL [LARGE [UPDATE_RECORDS [ROUNDS]]]]
 //
-// A zero SMALL or LARGE skips the creation figure.
+// A zero SMALL or LARGE skips the creation figure.  The disks are made in the
+// temporary directory ($TMPDIR, else /tmp); a disk and a memory file system
+// give different figures, both references being measured on the same one.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
