@@ -84,8 +84,8 @@ int16_t ReadSample(support::Runtime& rt, int16_t handle, int64_t h, uint8_t* sam
 }
 
 // The rule one sample at a time, from h on.
-int16_t SampleOneByOne(support::Runtime& rt, int16_t handle, int64_t h, int64_t e,
-                       uint8_t* sample, int64_t& anchorAt) {
+int16_t SampleOneByOne(support::Runtime& rt, int16_t handle, int64_t h, int64_t e, uint8_t* sample,
+                       int64_t& anchorAt) {
   for (; h + kSampleSize <= e; h += kSampleStep) {
     if (ReadSample(rt, handle, h, sample) != 0) return 1;
     if (!IsUniformSample(sample)) {
@@ -238,7 +238,7 @@ int16_t FindAnchor(support::Runtime& rt, tables::RestoreInfo& info, int32_t s, i
   }
   auto* sample = static_cast<uint8_t*>(rt.heap().Allocate(kSampleSize));
   if (!sample) {
-    rt.ShowMessage(kMsgOutOfMemory);
+    rt.ShowMessage(support::kMsgNoMemory);
     return 1;
   }
   int64_t anchorAt = -1;

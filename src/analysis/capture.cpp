@@ -27,7 +27,7 @@ RestoreInfo* NewRecord(support::Runtime& rt, std::string_view name) {
   RestoreInfo* info = tables::AllocateRestoreInfo(rt);
   if (info && tables::SetRestoreInfoName(rt, *info, name)) return info;
   tables::ReleaseRestoreInfo(rt, info);
-  rt.ShowMessage(kMsgOutOfMemory);
+  rt.ShowMessage(support::kMsgNoMemory);
   return nullptr;
 }
 
@@ -132,7 +132,7 @@ int16_t ReadBlockData(support::Runtime& rt, RestoreInfo& info) {
     RestoreBlock& block = info.blocks[i];
     if (block.data) continue;
     if (!tables::AllocateBlockData(rt, block, block.dataLength)) {
-      rt.ShowMessage(kMsgOutOfMemory);
+      rt.ShowMessage(support::kMsgNoMemory);
       return 1;
     }
     if (support::SeekTo(rt, info.handle, static_cast<uint32_t>(block.fileOffset)) != 0 ||

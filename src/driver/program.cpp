@@ -34,7 +34,6 @@ constexpr uint32_t kMinimumFreeHeap = 65536;
 constexpr int kStringUnknownParameter = 26;
 constexpr int kStringOldDos = 27;
 constexpr int kStringTitle = 29;
-constexpr int16_t kMessageOutOfMemory = 400;
 
 constexpr int16_t kPaletteTitle = 5;
 constexpr int16_t kHintNone = 0;
@@ -45,7 +44,9 @@ void PrintString(platform::Machine& m, int n) {
   if (const char* s = ui::GetString(static_cast<int16_t>(n))) m.WriteStdout(s);
 }
 
-bool DosTooOld(platform::DosVersion v) { return v.major < 3 || (v.major == 3 && v.minor < 20); }
+bool DosTooOld(platform::DosVersion v) {
+  return v.major < 3 || (v.major == 3 && v.minor < 20);
+}
 
 void InitScreen(ui::Ui& ui, uint16_t monochrome) {
   const uint16_t r = ui::QueryScreen(ui, 0);
@@ -109,7 +110,7 @@ class Program {
   // Steps after the screen is up; every way out goes through ShutDown.
   int Work() {
     if (m_.heap().FreeBytes() < kMinimumFreeHeap) {
-      rt_.ShowMessage(kMessageOutOfMemory);
+      rt_.ShowMessage(support::kMsgNoMemory);
       return kExitBadStart;
     }
     ui::InstallCriticalErrorHandler(ui_);

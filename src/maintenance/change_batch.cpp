@@ -83,12 +83,8 @@ int16_t MergeItem(Workspace& w, TransferItem* item) {
 int16_t MergeChangeBatch(Workspace& w) {
   for (;;) {
     TransferItem* item = nullptr;
-    const int16_t r = transfer::RITEM(w.reader, item);
-    if (r == transfer::kEndOfList) return 0;
-    if (r != 0) {
-      transfer::ReportRitemError(w.rt, r);
-      return 1;
-    }
+    const int16_t r = NextListedItem(w, item);
+    if (r != 0) return r == 1 ? 0 : 1;
     if (MergeItem(w, item) != 0) return 1;
   }
 }
@@ -97,12 +93,8 @@ int16_t CollectRequestItems(Workspace& w) {
   transfer::OpenSideFile(w.rt, w.side);
   for (;;) {
     TransferItem* item = nullptr;
-    const int16_t r = transfer::RITEM(w.reader, item);
-    if (r == transfer::kEndOfList) return 0;
-    if (r != 0) {
-      transfer::ReportRitemError(w.rt, r);
-      return -2;
-    }
+    const int16_t r = NextListedItem(w, item);
+    if (r != 0) return r == 1 ? 0 : -2;
     ui::ShowProgressName(w.ui, item->NameView());
     if (item->kind == 'A' || item->kind == 'D') {
       transfer::ReleaseTransferItem(w.rt, item);

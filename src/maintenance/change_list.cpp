@@ -100,7 +100,7 @@ void ReportListError(support::Runtime& rt, int16_t code) {
       rt.ShowMessage(11);
       break;
     case kListNoMemory:
-      rt.ShowMessage(400);
+      rt.ShowMessage(support::kMsgNoMemory);
       break;
     case kListDuplicate:
       rt.ShowMessage(12);

@@ -19,7 +19,6 @@ namespace {
 using transfer::TransferItem;
 
 inline constexpr int16_t kHintReadingTransfer = 10;
-inline constexpr int16_t kMsgNoMemory = 400;
 inline constexpr int16_t kMsgOnlyFullCreation = 3;
 inline constexpr int16_t kMsgRequestInCreation = 4;
 inline constexpr int16_t kMsgNotAnAddition = 9;
@@ -40,12 +39,8 @@ bool CreationWanted(Workspace& w) {
 int16_t DropBatch(Workspace& w) {
   for (;;) {
     TransferItem* item = nullptr;
-    const int16_t r = transfer::RITEM(w.reader, item);
-    if (r == transfer::kEndOfList) return 0;
-    if (r != 0) {
-      transfer::ReportRitemError(w.rt, r);
-      return -1;
-    }
+    const int16_t r = NextListedItem(w, item);
+    if (r != 0) return r == 1 ? 0 : -1;
     ui::ShowProgressName(w.ui, item->NameView());
     transfer::ReleaseTransferItem(w.rt, item);
   }
@@ -125,7 +120,7 @@ int16_t CreateTables(Workspace& w, tables::TableContext& newTable, int16_t table
   ui::ShowHint(w.ui, kHintReadingTransfer);
   AnalysisWindow window(w.ui);
   if (!window.Open()) {
-    w.rt.ShowMessage(kMsgNoMemory);
+    w.rt.ShowMessage(support::kMsgNoMemory);
     return -1;
   }
   const int16_t result = CreateInWindow(w, window, newTable, tableType);
@@ -176,7 +171,7 @@ uint32_t ListSizeTotal(Workspace& w) {
 
 int16_t CaptureAllFiles(Workspace& w, tables::TableContext& newTable, int16_t hint) {
   if (ui::OpenProgressScreen(w.ui, ListSizeTotal(w), 0, ui::kProgressCreate) != 0) {
-    w.rt.ShowMessage(kMsgNoMemory);
+    w.rt.ShowMessage(support::kMsgNoMemory);
     return -3;
   }
   int32_t n = ListRewind(w.list);

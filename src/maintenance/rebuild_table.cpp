@@ -9,7 +9,6 @@ namespace ravex::maintenance {
 
 namespace {
 
-inline constexpr int16_t kMsgNoMemory = 400;
 inline constexpr int16_t kMsgTableUnreadable = 214;
 inline constexpr int16_t kMsgTableStructure = 215;
 inline constexpr int16_t kHintFinishingDisk = 17;
@@ -121,7 +120,7 @@ int16_t RebuildTable(Workspace& w, tables::TableContext& oldTable, tables::Table
   w.merge = MergeState{};
   if (ui::OpenProgressScreen(w.ui, ChangeSizeTotal(w), BytesLeft(oldTable), ui::kProgressUpdate) !=
       0) {
-    w.rt.ShowMessage(kMsgNoMemory);
+    w.rt.ShowMessage(support::kMsgNoMemory);
     return -1;
   }
   ListRewind(w.list);

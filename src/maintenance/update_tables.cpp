@@ -13,7 +13,6 @@ namespace ravex::maintenance {
 namespace {
 
 inline constexpr int16_t kHintReadingTransfer = 10;
-inline constexpr int16_t kMsgNoMemory = 400;
 inline constexpr int16_t kMsgBadStructure = 19;
 inline constexpr int16_t kMsgRequestNotLast = 20;
 inline constexpr int16_t kMsgRequestWithoutExecutables = 21;
@@ -171,7 +170,7 @@ int16_t UpdateTables(Workspace& w, bool restorationMode, int16_t tableType) {
   if (const int16_t r = Interruption(w); r != 0) return r;
   AnalysisWindow window(w.ui);
   if (!window.Open()) {
-    w.rt.ShowMessage(kMsgNoMemory);
+    w.rt.ShowMessage(support::kMsgNoMemory);
     return kUpdateError;
   }
   ui::ShowHint(w.ui, kHintReadingTransfer);

@@ -23,4 +23,13 @@ int16_t Interruption(Workspace& w) {
   return r;
 }
 
+int16_t NextListedItem(Workspace& w, transfer::TransferItem*& item) {
+  item = nullptr;
+  const int16_t r = transfer::RITEM(w.reader, item);
+  if (r == transfer::kEndOfList) return 1;
+  if (r == 0) return 0;
+  transfer::ReportRitemError(w.rt, r);
+  return -1;
+}
+
 }  // namespace ravex::maintenance

@@ -71,4 +71,8 @@ class AnalysisWindow {
 // the exit code of an interrupted run.
 int16_t Interruption(Workspace& w);
 
+// The next item of the TransferFile's list: 0 an item, 1 the end of the
+// list, -1 an item that could not be read (reported).
+int16_t NextListedItem(Workspace& w, transfer::TransferItem*& item);
+
 }  // namespace ravex::maintenance

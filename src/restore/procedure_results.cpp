@@ -25,7 +25,6 @@ inline constexpr int16_t kTextColour = 10;
 inline constexpr int16_t kHighlightColour = 6;
 inline constexpr int16_t kHintRestored = 8;
 inline constexpr int16_t kHintNotRestored = 9;
-inline constexpr int16_t kMsgNoMemory = 400;
 inline constexpr int16_t kResultRows = 11;
 inline constexpr int16_t kNameOffset = 4;
 inline constexpr int16_t kNameCells = 61;
@@ -143,7 +142,7 @@ void DrawResultsWindow(ui::Ui& ui) {
 
 bool OpenStatusWindow(Results& s, int16_t restored, int16_t notRestored) {
   if (ui::OpenWindow(s.ui, 8, 18, 64, 3, 1) != 0) {
-    s.ui.rt.ShowMessage(kMsgNoMemory);
+    s.ui.rt.ShowMessage(support::kMsgNoMemory);
     return false;
   }
   const std::string first =

@@ -17,6 +17,10 @@ inline constexpr int16_t kStopNone = 0;
 inline constexpr int16_t kStopDisk = 50;
 inline constexpr int16_t kStopProgram = 55;
 
+// The catalogue message for a lack of heap memory, which every part that
+// takes memory may have to show.
+inline constexpr int16_t kMsgNoMemory = 400;
+
 // The state number a CureTable corresponds to and its time of writing.
 struct TableStamp {
   uint16_t state = 0;

@@ -14,6 +14,8 @@
 
 namespace ravex::tables {
 
+using support::kMsgNoMemory;
+
 // Longest path a context holds (a 100-byte buffer with its zero).
 inline constexpr std::size_t kMaxTablePath = 99;
 // Saved attributes of a context that CreateTable made.

@@ -39,9 +39,6 @@ inline constexpr int kMaxZeroRun = 255;
 inline constexpr uint8_t kKeyStart = 0x6B;
 inline constexpr uint8_t kKeyStep = 0x9D;
 
-// Catalogue message for a lack of memory.
-inline constexpr int16_t kMsgNoMemory = 400;
-
 // One checksum unit: the sum of (byte XOR its 16-bit position in the unit).
 struct UnitChecksum {
   uint16_t sum = 0;

@@ -10,7 +10,6 @@ namespace ravex::transfer {
 namespace {
 
 inline constexpr int16_t kHintRestoring = 14;
-inline constexpr int16_t kMsgNoMemory = 400;
 inline constexpr int16_t kMsgNoExecutables = 306;
 // Candidates are counted in 16 bits; a request naming more files than that
 // has its first ones offered.
@@ -32,7 +31,7 @@ int16_t OutOfMemory(ui::Ui& ui, RequestItems& items, Arrays& a) {
   ui::FreeRestoreCandidates(ui.rt, a.candidates, a.built);
   ui::FreeRestoreCandidates(ui.rt, a.selected, 0);
   items.Clear();
-  ui.rt.ShowMessage(kMsgNoMemory);
+  ui.rt.ShowMessage(support::kMsgNoMemory);
   return kRequestNoMemory;
 }
 

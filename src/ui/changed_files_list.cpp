@@ -40,7 +40,6 @@ inline constexpr int16_t kHintOutdated = 5;
 inline constexpr int16_t kHintSelected = 6;
 inline constexpr int16_t kHintNotSelected = 7;
 
-inline constexpr int16_t kMsgNoMemory = 400;
 inline constexpr int16_t kMsgNothingRestorable = 304;
 inline constexpr int16_t kMsgNothingSelected = 311;
 
@@ -207,7 +206,7 @@ void DrawListWindow(Ui& ui) {
 
 bool OpenInfoWindow(Selection& s) {
   if (OpenWindow(s.ui, kListX, kInfoY, kListWidth, kInfoLines, 1) != 0) {
-    s.ui.rt.ShowMessage(kMsgNoMemory);
+    s.ui.rt.ShowMessage(support::kMsgNoMemory);
     return false;
   }
   s.infoOpen = true;
@@ -248,7 +247,7 @@ int16_t CollectSelection(Selection& s, RestoreCandidate** selected, int16_t& sel
     if (!copy) {
       UndoCopies(s, selected, sources.data(), selectedCount);
       selectedCount = 0;
-      s.ui.rt.ShowMessage(kMsgNoMemory);
+      s.ui.rt.ShowMessage(support::kMsgNoMemory);
       return kSelectionNoMemory;
     }
     sources.push_back(i);
@@ -331,7 +330,7 @@ int16_t SelectChangedFiles(Ui& ui, RestoreCandidate** candidates, RestoreCandida
                            int16_t count, int16_t& selectedCount) {
   selectedCount = 0;
   if (OpenWindow(ui, kListX, kListY, kListWidth, kListRows, 1) != 0) {
-    ui.rt.ShowMessage(kMsgNoMemory);
+    ui.rt.ShowMessage(support::kMsgNoMemory);
     return Finish(ui, candidates, selected, count, selectedCount, kSelectionNoMemory);
   }
   DrawListWindow(ui);

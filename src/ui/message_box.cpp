@@ -156,7 +156,7 @@ int ShowMessage(Ui& ui, int16_t id) {
   box.shadow = 1;
   Beep(ui);
   // Out of memory there is no heap for a window save area.
-  if (id == kMessageOutOfMemory) return RunEmergencyBox(ui, box);
+  if (id == support::kMsgNoMemory) return RunEmergencyBox(ui, box);
   return RunButtonBox(ui, box);
 }
 

@@ -18,7 +18,6 @@ struct MessageRecord {
 };
 
 inline constexpr int16_t kMessageBlockCount = 4;
-inline constexpr int16_t kMessageOutOfMemory = 400;
 
 // The records of message block 0-3 (first, second, third, common), or an
 // empty span.  ShowMessage finds a record through LocateMessage.

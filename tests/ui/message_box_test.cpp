@@ -161,9 +161,9 @@ TEST(ShowMessageTest, OutOfMemoryUsesTheEmergencyBox) {
     };
     f.RecordShots();
     for (KeyCode k : c.keys) f.tm.Type({k});
-    EXPECT_EQ(ShowMessage(f.ui, kMessageOutOfMemory), c.result);
+    EXPECT_EQ(ShowMessage(f.ui, support::kMsgNoMemory), c.result);
     ASSERT_EQ(f.shots.size(), c.keys.size());
-    ExpectMessageBox(f.shots[0], kMessageOutOfMemory, 2, 8, 75, 4);
+    ExpectMessageBox(f.shots[0], support::kMsgNoMemory, 2, 8, 75, 4);
     EXPECT_EQ(f.shots[0].cursorRow, 19) << "the emergency box leaves the cursor alone";
     EXPECT_EQ(offered, 0);
     EXPECT_EQ(f.Screen(), before);
