@@ -4,11 +4,14 @@ GEN := -G Ninja
 BUILD := build/release
 ASAN := build/asan
 
-.PHONY: all build test test-release test-asan demo bench fuzz tsan clean format
+.PHONY: all packages build test test-release test-asan demo bench fuzz tsan clean format
 
 all: build
 
-build:
+packages:
+	./tools/ensure_packages.sh
+
+build: packages
 	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -17,27 +20,27 @@ test: test-release test-asan
 test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-asan:
+test-asan: packages
 	cmake -S . -B $(ASAN) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DRAVEX_SANITIZE=ON -DRAVEX_BENCH=OFF
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-tsan:
+tsan: packages
 	cmake -S . -B build/tsan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DRAVEX_TSAN=ON -DRAVEX_BENCH=OFF
 	cmake --build build/tsan -j $(JOBS)
 	cd build/tsan && ctest --output-on-failure -j $(JOBS)
 
-demo:
+demo: packages
 	cmake -S . -B build/demo $(GEN) -DCMAKE_BUILD_TYPE=Release -DRAVEX_TESTS=OFF -DRAVEX_BENCH=OFF
 	cmake --build build/demo -j $(JOBS) --target ravexcm $(if $(wildcard tools/checker/*.cpp),ravexchk,) $(if $(wildcard tools/demo_disk/*.cpp),ravexdemo,)
 	./tools/demo.sh build/demo
 
-bench:
+bench: packages
 	cmake -S . -B build/bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DRAVEX_TESTS=OFF -DRAVEX_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	for b in build/bench/bench_*; do $$b; done
 
-fuzz:
+fuzz: packages
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(GEN) -DCMAKE_BUILD_TYPE=Debug -DRAVEX_FUZZ=ON -DRAVEX_TESTS=OFF -DRAVEX_BENCH=OFF
 	cmake --build build/fuzz -j $(JOBS)
 	for f in build/fuzz/fuzz_*; do n=$$(basename $$f); mkdir -p build/fuzz/corpus/$$n tests/fuzz/corpus/$$n; \
