@@ -141,9 +141,12 @@ int16_t DecideDriveAction(Workspace& w, const tables::DrivePaths& paths, bool re
       tables::OpenTable(w.rt, paths.table, w.oldTable) == 0 ? w.rt.openedTableStamp.state : 0;
 
   if (t != 0 && t == b) return c != b ? kUpdate : ByRecords(w);
-  // The old table, useless as it may be now, stays until a new one is
-  // complete: a creation that fails must not leave the disk without any.
-  if (c != 0 && b == 0) return kCreate;
+  // The old table, useless as it may be now, stays on the disk until a new
+  // one is complete: a creation that fails must not leave it without any.
+  if (c != 0 && b == 0) {
+    if (t != 0) tables::CloseTable(w.rt, w.oldTable);
+    return kCreate;
+  }
   if (c != 0) {
     w.rt.ShowMessage(t != 0 ? kMsgTransferDoesNotFit : kMsgNoTable);
     return kRefusedMismatch;
