@@ -156,13 +156,14 @@ TEST_F(DosCritical, ANotReadyDriveRaisesCode2OnEveryAccess) {
 // INT 25h and 26h hand their errors back in AX; the handler never hears of
 // them, so that a write test of a protected floppy is silent.
 TEST_F(DosCritical, AbsoluteDiskAccessGivesItsErrorsStraightBack) {
-  dos.SetCriticalErrorHandler(h_.Handler());
+  ScriptedHandler h{{CriticalAnswer::kFail}};
+  dos.SetCriticalErrorHandler(h.Handler());
   std::array<uint8_t, 512> sector{};
   ASSERT_EQ(dos.AbsoluteRead(0, 0, sector), 0);
   EXPECT_EQ(dos.AbsoluteWrite(0, 0, sector), kErrWriteProtect);
   EXPECT_EQ(dos.AbsoluteRead(4, 0, sector), kErrNotReady);
   EXPECT_EQ(dos.AbsoluteWrite(4, 0, sector), kErrNotReady);
-  EXPECT_TRUE(h_.calls.empty());
+  EXPECT_TRUE(h.calls.empty());
   EXPECT_EQ(ReadHostFile(fx_.Root('A') / "bootsect.bin"), std::string(512, 'B'));
 }
 
