@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,6 +163,14 @@ TEST_F(PlatformE2e, KeyScriptIsAnyReadableFile) {
   ::close(pipeEnds[0]);
   EXPECT_EQ(piped.err, "") << "the keys came through the pipe";
   ExpectRanWithScreenDump(piped, screen);
+
+  // A named pipe that nobody writes to is an empty script, not a wait.
+  const fs::path fifo = dir_ / "keys.fifo";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  fs::remove(screen);
+  const Outcome unwritten =
+      Start({{"RAVEX_KEYS", fifo.string()}, {"RAVEX_SCREEN", screen.string()}});
+  ExpectRanWithScreenDump(unwritten, screen);
 
   fs::remove(screen);
   const Outcome directory =

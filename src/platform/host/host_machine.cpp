@@ -75,10 +75,14 @@ std::string ProgramName(const std::string& exe) {
 }
 
 // Read to its end rather than measured first: a script may come through a
-// pipe or a device, which have no size.
+// pipe or a device, which have no size.  A named pipe nobody writes to must
+// not hold the start up: it is opened without waiting for a writer, and then
+// read as any file is (no writer reads as an empty script).
 bool ReadScriptText(const std::string& file, std::string& text, std::string& error) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
+  if (fd < 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (fd >= 0) ::close(fd);
     error = "RAVEX_KEYS: cannot read the key script \"" + file + "\"";
     return false;
   }
