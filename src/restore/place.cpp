@@ -171,8 +171,10 @@ std::optional<std::string> CopyNameOf(std::string_view name) {
 
 int16_t MakeOutputName(support::Runtime& rt, std::string_view name, std::string& buffer) {
   if (!OutputNameOf(name)) return kNoExtension;
+  // Without a name for its copy the file could not be put in place either:
+  // it is not worth rebuilding.
   const auto output = FreeDerivedName(rt, name, kOutputSuffix);
-  if (!output) return kNoFreeName;
+  if (!output || !FreeDerivedName(rt, name, kCopySuffix)) return kNoFreeName;
   buffer = *output;
   return kPlaced;
 }
@@ -184,18 +186,19 @@ int16_t PutRestoredFile(support::Runtime& rt, std::string_view output, std::stri
   if (mode == kPutRestored && (output.empty() || SameName(output, name))) return kNotPlaced;
   if (!CopyNameOf(name)) return kNoExtension;
   const auto free = FreeDerivedName(rt, name, kCopySuffix);
-  if (!free) return kNoFreeName;
   if (mode == kPutAside) {
+    if (!free) return kNoFreeName;
     if (!Rename(rt, name, *free)) return kNotPlaced;
     copy = *free;
     return kPlaced;
   }
   const int16_t attributes = support::GetAttributes(rt, name);
-  const int16_t placed = PutInPlace(rt, output, name, *free);
+  const int16_t placed = free ? PutInPlace(rt, output, name, *free) : kNoFreeName;
   // While the infected file keeps its name the rebuilt bytes are not needed:
   // the table rebuilds them whenever the file can be replaced.  Without it,
   // they stay, as the infected bytes stay in the copy.
   if (placed != kPlaced && Exists(rt, name, kAnyFile)) support::RemoveFile(rt, output);
+  if (!free) return placed;
   if (attributes >= 0) support::SetAttributes(rt, name, static_cast<uint8_t>(attributes));
   if (Exists(rt, *free, kAnyFile)) {
     copy = *free;

@@ -45,14 +45,14 @@ std::optional<std::string> FreeDerivedName(support::Runtime& rt, std::string_vie
 std::optional<std::string> OutputNameOf(std::string_view name);
 std::optional<std::string> CopyNameOf(std::string_view name);
 
-// A free output name into buffer: kPlaced; kNoExtension or kNoFreeName
-// (buffer untouched) when none can be had.
+// A free output name into buffer: kPlaced; kNoExtension, or kNoFreeName
+// when no output name or no copy name is free (buffer untouched).
 int16_t MakeOutputName(support::Runtime& rt, std::string_view name, std::string& buffer);
 
 // Mode 1: kPlaced when the rebuilt bytes hold the name; kNotPlaced when they
-// do not (the output is deleted if the infected file still has the name, and
-// kept otherwise); kNoFreeName when the infected file could have no copy
-// (nothing is touched).  Mode 0: kPlaced when the file went to its copy name,
+// do not, or kNoFreeName when the infected file could have no copy (either
+// way the output is deleted if the infected file still has the name, and
+// kept otherwise).  Mode 0: kPlaced when the file went to its copy name,
 // else kNotPlaced or kNoFreeName.  Mode 2: kPlaced, nothing is done.  copy
 // gets the name of the copy this call made, or stays empty.  Failures of file
 // operations are shown by them and leave the files in the state reached.

@@ -158,6 +158,25 @@ TEST_F(ProcedureTest, NamesBesideTheFileThatAreTakenStayTheUsers) {
   EXPECT_TRUE(shown.empty());
 }
 
+// With every copy name beside it taken, a file is not rebuilt at all.
+TEST_F(ProcedureTest, AFileWithoutAFreeCopyNameIsNotRestored) {
+  const Bytes x = Com(700, 0x100, 1);
+  WriteTable({Capture("X.SYS", x)});
+  const Bytes infected = AppendToCom(x, 300, 3);
+  Put("X.SYS", infected);
+  Put("X.SVR", Bytes{2});
+  for (int n = 1; n <= 99; ++n) Put(NameVariant("X.SVR", n), Bytes{1});
+  Choose({"C:\\X.SYS"});
+  // Keep the first copy; summary; results; "  Да  "; keep the file.
+  EXPECT_EQ(0, Run({keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter}));
+  EXPECT_EQ(std::vector<int16_t>{0}, Results());
+  EXPECT_EQ(infected, Get("X.SYS"));
+  EXPECT_FALSE(Exists("X.SBF"));
+  EXPECT_EQ((Bytes{2}), Get("X.SVR"));
+  EXPECT_EQ(0, rt.restoreOutcome);
+  EXPECT_TRUE(shown.empty());
+}
+
 TEST_F(ProcedureTest, F10InTheSummaryEndsWithoutResults) {
   const Bytes a = Com(900, 0x200, 1);
   WriteTable({Capture("A.COM", a)});
