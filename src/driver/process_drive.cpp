@@ -141,11 +141,10 @@ int16_t DecideDriveAction(Workspace& w, const tables::DrivePaths& paths, bool re
       tables::OpenTable(w.rt, paths.table, w.oldTable) == 0 ? w.rt.openedTableStamp.state : 0;
 
   if (t != 0 && t == b) return c != b ? kUpdate : ByRecords(w);
+  // The old table, useless as it may be now, stays on the disk until a new
+  // one is complete: a creation that fails must not leave it without any.
   if (c != 0 && b == 0) {
-    if (t != 0) {
-      tables::CloseTable(w.rt, w.oldTable);
-      tables::DeleteTableFile(w.rt, paths.table);
-    }
+    if (t != 0) tables::CloseTable(w.rt, w.oldTable);
     return kCreate;
   }
   if (c != 0) {
@@ -191,7 +190,7 @@ int16_t CreateDriveTables(Workspace& w, const tables::DrivePaths& paths, bool re
     transfer::CloseTransferFile(w.reader, transfer::kMarkProcessed);
     // The old-table context holds the table path even when there was none.
     w.oldTable.path = paths.table;
-    tables::ReplaceTable(w.rt, w.newTable, w.oldTable);
+    ReplaceOldTable(w, paths);
   } else {
     transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
     DeleteNewTable(w, paths);

@@ -48,13 +48,22 @@ bool FoldInto(Workspace& w, TransferItem& old, const TransferItem& change) {
 }
 
 // 0 the item was taken in or folded; 1 an error was reported.
-int16_t MergeItem(Workspace& w, TransferItem* item) {
+int16_t MergeItem(Workspace& w, TransferItem* item, ListHolds holds) {
   ui::ShowFreeMemory(w.ui);
   ui::ShowProgressName(w.ui, item->NameView());
   TransferItem* old = ListFind(w.list, *item);
   if ((item->kind == 'A' || item->kind == 'U') && !Qualifies(w, *item)) {
     transfer::ReleaseTransferItem(w.rt, item);
     return 0;
+  }
+  if (!old && holds == ListHolds::kWholeDisk) {
+    // The listing never held the file: gone again, nothing is lost; there
+    // now, it is new to the table whatever the checker called it.
+    if (item->kind == 'D') {
+      transfer::ReleaseTransferItem(w.rt, item);
+      return 0;
+    }
+    item->kind = 'A';
   }
   if (!old) {
     const int16_t r = ListInsert(w.list, item);
@@ -80,12 +89,12 @@ int16_t MergeItem(Workspace& w, TransferItem* item) {
 
 }  // namespace
 
-int16_t MergeChangeBatch(Workspace& w) {
+int16_t MergeChangeBatch(Workspace& w, ListHolds holds) {
   for (;;) {
     TransferItem* item = nullptr;
     const int16_t r = NextListedItem(w, item);
     if (r != 0) return r == 1 ? 0 : 1;
-    if (MergeItem(w, item) != 0) return 1;
+    if (MergeItem(w, item, holds) != 0) return 1;
   }
 }
 

@@ -22,6 +22,7 @@ inline constexpr int16_t kHintReadingTransfer = 10;
 inline constexpr int16_t kMsgOnlyFullCreation = 3;
 inline constexpr int16_t kMsgRequestInCreation = 4;
 inline constexpr int16_t kMsgNotAnAddition = 9;
+inline constexpr int16_t kMsgBadTransferState = 16;
 inline constexpr int kChoiceCreateNow = 2;
 
 // False when the user leaves the creation to the Windows edition.
@@ -84,7 +85,7 @@ int16_t ReadLaterBatches(Workspace& w, AnalysisWindow& window, tables::TableCont
       return CaptureAllFiles(w, newTable, hint);
     }
     if (c == transfer::kCmdBatch) {
-      if (MergeChangeBatch(w) != 0) return -1;
+      if (MergeChangeBatch(w, ListHolds::kWholeDisk) != 0) return -1;
       if (const int16_t r = Interruption(w); r != 0) return r;
       continue;
     }
@@ -188,6 +189,10 @@ int16_t CaptureAllFiles(Workspace& w, tables::TableContext& newTable, int16_t hi
       break;
     }
     if (item->kind != 'A') {
+      // Merging a full listing leaves additions only; anything else means
+      // the list is not what it should be, and the user has to know why no
+      // table comes.
+      w.rt.ShowMessage(kMsgBadTransferState);
       result = -2;
       break;
     }

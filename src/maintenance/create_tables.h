@@ -15,7 +15,7 @@ inline constexpr int16_t kHintCreatePersonal = 4;
 
 // 0 complete; 2 complete but some file could not be captured; 55 the user
 // left at the Windows-edition question or ended the work; 50 stop this disk;
-// -1 error (shown); -2 an entry that is not an addition; -3 no memory for
+// -1 error (shown); -2 an entry that is not an addition (message 16); -3 no memory for
 // the progress screen; -4 writing the new table failed.
 int16_t CreateTables(Workspace& w, tables::TableContext& newTable, int16_t tableType);
 // The reader stands after the B command that follows Z.  0, or 1 after an

@@ -41,9 +41,16 @@ int16_t PrescanRequests(Workspace& w);
 // Closes the file unchanged and opens it again under path; releases the
 // heap copy path.  0, or -1 when either step failed.
 int16_t ReopenTransferFile(Workspace& w, char* path);
+// What the ChangeList stands for while a batch is merged into it.
+enum class ListHolds {
+  kChanges,   // the changes since the table: a file it lacks may be in the table
+  kWholeDisk  // the full listing of a creation: a file it lacks is on no list
+};
+
 // The reader stands after a B command: 0 merged up to the end record; 1 an
-// error was reported.
-int16_t MergeChangeBatch(Workspace& w);
+// error was reported.  Over a full listing, a deleted file that the list
+// lacks is nothing to do, and an added or changed one is an addition.
+int16_t MergeChangeBatch(Workspace& w, ListHolds holds = ListHolds::kChanges);
 // The reader stands after the R command to handle: 0; -1 list error or an
 // item of another kind; -2 reader error.
 int16_t CollectRequestItems(Workspace& w);

@@ -16,6 +16,9 @@ constexpr std::string_view kCopySuffix = "VR";
 constexpr std::size_t kExtension = 3;
 // Characters that would make the derived name a different path or a pattern.
 constexpr std::string_view kNotInName = "\\/:.*?";
+// Variants ~1 .. ~99 keep a name part of eight characters, as DOS names have.
+constexpr int kVariants = 99;
+constexpr std::size_t kNamePart = 8;
 
 bool SameName(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -31,6 +34,8 @@ bool Exists(support::Runtime& rt, std::string_view path, uint8_t mask) {
 }
 
 constexpr uint8_t kAnyFile = platform::kAttrReadOnly | platform::kAttrHidden;
+constexpr uint8_t kAnyEntry = platform::kAttrReadOnly | platform::kAttrHidden |
+                              platform::kAttrSystem | platform::kAttrDirectory;
 constexpr uint8_t kNormalFiles = 0;
 
 // DOS renames fail without harm: the files stay as they were.
@@ -41,16 +46,19 @@ bool Rename(support::Runtime& rt, std::string_view from, std::string_view to) {
 // The infected file goes to the copy name and the rebuilt one takes its
 // place; should the second rename fail, the first is undone, so that the
 // name never stays empty.
-void SwapByRenaming(support::Runtime& rt, std::string_view output, std::string_view name,
-                    std::string_view copy) {
-  if (!Rename(rt, name, copy)) return;
-  if (!Rename(rt, output, name)) Rename(rt, copy, name);
+int16_t SwapByRenaming(support::Runtime& rt, std::string_view output, std::string_view name,
+                       std::string_view copy) {
+  if (!Rename(rt, name, copy)) return kNotPlaced;
+  if (Rename(rt, output, name)) return kPlaced;
+  Rename(rt, copy, name);
+  return kNotPlaced;
 }
 
 // Copying keeps the infected file's directory entry, and so its place, its
 // attributes and its links; renaming needs no room but moves entries.
-void PutInPlace(support::Runtime& rt, std::string_view output, std::string_view name,
-                std::string_view copy) {
+// kPlaced only when the rebuilt bytes ended up under the name.
+int16_t PutInPlace(support::Runtime& rt, std::string_view output, std::string_view name,
+                   std::string_view copy) {
   platform::FindState state;
   platform::FindData found;
   uint32_t free = 0;
@@ -59,27 +67,18 @@ void PutInPlace(support::Runtime& rt, std::string_view output, std::string_view 
     free = FreeSpaceOfPath(rt, name);
     needed = found.size / 1024 + 1;
   }
-  if (free == 0 || needed > free) {
-    SwapByRenaming(rt, output, name, copy);
-    return;
-  }
-  if (CopyFileData(rt, name, copy, false) != 0) {
-    SwapByRenaming(rt, output, name, copy);
-    return;
-  }
+  if (free == 0 || needed > free) return SwapByRenaming(rt, output, name, copy);
+  if (CopyFileData(rt, name, copy, false) != 0) return SwapByRenaming(rt, output, name, copy);
   if (CopyFileData(rt, output, name, true) != 0) {
-    // The half-written file is gone; the rebuilt one takes the name, or,
-    // failing that, the infected copy goes back there.
-    if (!Rename(rt, output, name)) Rename(rt, copy, name);
-    return;
+    // A half-written file is gone; the rebuilt one takes the name, or,
+    // failing that, the infected copy goes back there.  A file that could
+    // not even be opened keeps its name, and both renames fail.
+    if (Rename(rt, output, name)) return kPlaced;
+    Rename(rt, copy, name);
+    return kNotPlaced;
   }
   support::RemoveFile(rt, output);
-}
-
-void RemoveOldCopy(support::Runtime& rt, std::string_view copy) {
-  if (!Exists(rt, copy, kAnyFile)) return;
-  support::ClearReadOnly(rt, copy);
-  support::RemoveFile(rt, copy);
+  return kPlaced;
 }
 
 struct CopyFiles {
@@ -134,8 +133,32 @@ std::optional<std::string> DerivedName(std::string_view name, std::string_view s
   if (name.find_first_of("*?") != std::string_view::npos) return std::nullopt;
   std::string derived(name);
   derived.replace(derived.size() - suffix.size(), suffix.size(), suffix);
-  if (SameName(derived, name)) return std::nullopt;
   return derived;
+}
+
+std::string NameVariant(std::string_view derived, int n) {
+  const std::size_t dot = derived.size() - kExtension - 1;
+  const std::size_t slash = derived.find_last_of("\\:", dot);
+  const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::string tail = "~" + std::to_string(n);
+  std::size_t keep = dot - start;
+  if (keep + tail.size() > kNamePart) keep = kNamePart > tail.size() ? kNamePart - tail.size() : 1;
+  return std::string(derived.substr(0, start + keep)) + tail + std::string(derived.substr(dot));
+}
+
+std::optional<std::string> FreeDerivedName(support::Runtime& rt, std::string_view name,
+                                           std::string_view suffix) {
+  const auto derived = DerivedName(name, suffix);
+  if (!derived) return std::nullopt;
+  auto free = [&](const std::string& candidate) {
+    return !SameName(candidate, name) && !Exists(rt, candidate, kAnyEntry);
+  };
+  if (free(*derived)) return derived;
+  for (int n = 1; n <= kVariants; ++n) {
+    std::string variant = NameVariant(*derived, n);
+    if (free(variant)) return variant;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> OutputNameOf(std::string_view name) {
@@ -147,30 +170,41 @@ std::optional<std::string> CopyNameOf(std::string_view name) {
 }
 
 int16_t MakeOutputName(support::Runtime& rt, std::string_view name, std::string& buffer) {
-  const auto output = OutputNameOf(name);
-  if (!output || !CopyNameOf(name)) return -1;
-  if (Exists(rt, *output, kNormalFiles)) rt.dos().Delete(*output);
+  if (!OutputNameOf(name)) return kNoExtension;
+  // Without a name for its copy the file could not be put in place either:
+  // it is not worth rebuilding.
+  const auto output = FreeDerivedName(rt, name, kOutputSuffix);
+  if (!output || !FreeDerivedName(rt, name, kCopySuffix)) return kNoFreeName;
   buffer = *output;
-  return 0;
+  return kPlaced;
 }
 
 int16_t PutRestoredFile(support::Runtime& rt, std::string_view output, std::string_view name,
-                        int16_t mode) {
-  // Without a copy name distinct from the file's own, nothing here could
-  // be done without putting the file itself at risk.
-  const auto copy = CopyNameOf(name);
-  if (!copy) return 0;
-  RemoveOldCopy(rt, *copy);
+                        int16_t mode, std::string& copy) {
+  copy.clear();
+  if (mode != kPutAside && mode != kPutRestored) return kPlaced;
+  if (mode == kPutRestored && (output.empty() || SameName(output, name))) return kNotPlaced;
+  if (!CopyNameOf(name)) return kNoExtension;
+  const auto free = FreeDerivedName(rt, name, kCopySuffix);
   if (mode == kPutAside) {
-    Rename(rt, name, *copy);
-    return 0;
+    if (!free) return kNoFreeName;
+    if (!Rename(rt, name, *free)) return kNotPlaced;
+    copy = *free;
+    return kPlaced;
   }
-  if (mode != kPutRestored || output.empty() || SameName(output, name)) return 0;
   const int16_t attributes = support::GetAttributes(rt, name);
-  PutInPlace(rt, output, name, *copy);
+  const int16_t placed = free ? PutInPlace(rt, output, name, *free) : kNoFreeName;
+  // While the infected file keeps its name the rebuilt bytes are not needed:
+  // the table rebuilds them whenever the file can be replaced.  Without it,
+  // they stay, as the infected bytes stay in the copy.
+  if (placed != kPlaced && Exists(rt, name, kAnyFile)) support::RemoveFile(rt, output);
+  if (!free) return placed;
   if (attributes >= 0) support::SetAttributes(rt, name, static_cast<uint8_t>(attributes));
-  support::SetAttributes(rt, *copy, 0);
-  return 0;
+  if (Exists(rt, *free, kAnyFile)) {
+    copy = *free;
+    support::SetAttributes(rt, copy, 0);
+  }
+  return placed;
 }
 
 int16_t CopyFileData(support::Runtime& rt, std::string_view source, std::string_view destination,
@@ -194,9 +228,8 @@ int16_t CopyFileData(support::Runtime& rt, std::string_view source, std::string_
   return result;
 }
 
-int16_t DeleteInfectedCopy(support::Runtime& rt, std::string_view name) {
-  const auto copy = CopyNameOf(name);
-  if (copy && Exists(rt, *copy, kAnyFile)) support::RemoveFile(rt, *copy);
+int16_t DeleteInfectedCopy(support::Runtime& rt, std::string_view copy) {
+  if (!copy.empty() && Exists(rt, copy, kAnyFile)) support::RemoveFile(rt, copy);
   return 0;
 }
 

@@ -23,22 +23,41 @@ inline constexpr int16_t kPutAside = 0;     // an unrestored file gets the copy 
 inline constexpr int16_t kPutRestored = 1;  // the rebuilt file takes the name
 inline constexpr int16_t kPutNothing = 2;   // an unrestored file stays as it is
 
+// Results of MakeOutputName and PutRestoredFile.
+inline constexpr int16_t kPlaced = 0;
+inline constexpr int16_t kNoExtension = -1;  // no three-letter extension to derive names from
+inline constexpr int16_t kNotPlaced = -2;    // the file still holds its old content, or none
+inline constexpr int16_t kNoFreeName = -3;   // every variant of the derived name is taken
+
 // The file's name with the last two characters replaced by suffix, or
 // nothing when the name has no three-letter extension to take them, or when
-// the result would be the file itself or not a plain name in its directory.
+// the result would not be a plain name in the file's directory.  The result
+// may be the file's own name (PROG.OVR keeps itself as its copy name).
 std::optional<std::string> DerivedName(std::string_view name, std::string_view suffix);
+// The n-th variant of a derived name: "~n" at the end of its name part, cut
+// so that the name part keeps to eight characters (SALES.DBF, SALES~1.DBF).
+std::string NameVariant(std::string_view derived, int n);
+// The derived name, or its first variant, that is neither the file itself
+// nor taken by any directory entry; nothing when there is none.  A file this
+// run did not create is never overwritten or deleted for a name of its own.
+std::optional<std::string> FreeDerivedName(support::Runtime& rt, std::string_view name,
+                                           std::string_view suffix);
 std::optional<std::string> OutputNameOf(std::string_view name);
 std::optional<std::string> CopyNameOf(std::string_view name);
 
-// The output name into buffer, a stale file of that name deleted; 0, or -1
-// (buffer untouched) when no output name can be formed, or when the name
-// cannot have a copy name either, so the file could not be put in place.
+// A free output name into buffer: kPlaced; kNoExtension, or kNoFreeName
+// when no output name or no copy name is free (buffer untouched).
 int16_t MakeOutputName(support::Runtime& rt, std::string_view name, std::string& buffer);
 
-// Always 0: failures are shown by the file operations and leave the files in
-// the state reached.  output is empty for the unrestored modes.
+// Mode 1: kPlaced when the rebuilt bytes hold the name; kNotPlaced when they
+// do not, or kNoFreeName when the infected file could have no copy (either
+// way the output is deleted if the infected file still has the name, and
+// kept otherwise).  Mode 0: kPlaced when the file went to its copy name,
+// else kNotPlaced or kNoFreeName.  Mode 2: kPlaced, nothing is done.  copy
+// gets the name of the copy this call made, or stays empty.  Failures of file
+// operations are shown by them and leave the files in the state reached.
 int16_t PutRestoredFile(support::Runtime& rt, std::string_view output, std::string_view name,
-                        int16_t mode);
+                        int16_t mode, std::string& copy);
 
 // Copies the source's content, time and date to the destination, which is
 // created, or (in place) overwritten in the existing file.  0, or -1 after
@@ -46,8 +65,9 @@ int16_t PutRestoredFile(support::Runtime& rt, std::string_view output, std::stri
 int16_t CopyFileData(support::Runtime& rt, std::string_view source, std::string_view destination,
                      bool inPlace);
 
-// Deletes the file's infected copy, if there is one.  Always 0.
-int16_t DeleteInfectedCopy(support::Runtime& rt, std::string_view name);
+// Deletes an infected copy that this run made under copy, if it is still
+// there.  Always 0.
+int16_t DeleteInfectedCopy(support::Runtime& rt, std::string_view copy);
 
 // Free space of the name's drive in kilobytes; 0 when it cannot be told.
 uint32_t FreeSpaceOfPath(support::Runtime& rt, std::string_view name);

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/heap.h"
 #include "restore/engine.h"
@@ -52,6 +53,8 @@ struct Run {
   int16_t notRestored = 0;
   int16_t noInformation = 0;
   int32_t done = 0;
+  // What the results list tells of a candidate beyond restored or not.
+  std::vector<std::string> notes = std::vector<std::string>(static_cast<std::size_t>(count));
 };
 
 std::string_view NameOf(const ui::RestoreCandidate& c) {
@@ -126,13 +129,40 @@ void CountNoInformation(Run& r, int16_t i) {
   ProgressStep(r);
 }
 
-void PutInPlace(Run& r, const std::string& output, std::string_view name) {
-  PutRestoredFile(r.rt, output, name, kPutRestored);
+// The file's name without its directory, as the results list shows it
+// beside the file's own.
+std::string_view LastPart(std::string_view path) {
+  const std::size_t slash = path.find_last_of("\\:");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The rebuilt file takes the name; the infected copy stays or goes by the
+// keep mode.  False when the rebuilt bytes do not hold the name.
+bool PutInPlace(Run& r, int16_t i, const std::string& output, std::string_view name) {
+  std::string& note = r.notes[static_cast<std::size_t>(i)];
+  std::string copy;
+  const int16_t placed = PutRestoredFile(r.rt, output, name, kPutRestored, copy);
+  if (placed != kPlaced) {
+    if (placed == kNoFreeName) {
+      note = ui::texts::NoFreeName();
+    } else if (!copy.empty()) {
+      note = std::string(ui::texts::NotReplacedCopyAs()) + std::string(LastPart(copy));
+    } else {
+      note = ui::texts::NotReplaced();
+    }
+    return false;
+  }
   if (r.keep == kKeepFirst) {
     r.keep = kKeepNone;  // this first file's infected copy stays
   } else if (r.keep == kKeepNone) {
-    DeleteInfectedCopy(r.rt, name);
+    DeleteInfectedCopy(r.rt, copy);
+    copy.clear();
   }
+  // A copy under another name than the usual one is named, so that the
+  // user can find it.
+  if (!copy.empty() && copy != CopyNameOf(name).value_or(""))
+    note = std::string(ui::texts::RestoredCopyAs()) + std::string(LastPart(copy));
+  return true;
 }
 
 // False when there is no memory for the output name.
@@ -142,12 +172,14 @@ bool RestoreOne(Run& r, int16_t i, tables::RestoreInfo& record) {
   if (!platform::HeapCharge::Take(r.rt.heap(), name.size() + 1, charge)) return false;
   ui::RestoreCandidate& c = *r.candidates[i];
   std::string output;
-  const bool named = MakeOutputName(r.rt, name, output) == 0;
+  const int16_t named = MakeOutputName(r.rt, name, output);
   DrawFileList(r, i);
-  // A name without a three-letter extension cannot be rebuilt beside itself.
-  const int16_t result = named ? RestoreFile(r.ui, output, name, record) : kInfectedFileFailed;
-  if (result == kRestored) {
-    PutInPlace(r, output, name);
+  // A name without a three-letter extension cannot be rebuilt beside itself,
+  // nor can one whose every output name is taken by a file of the user's.
+  if (named == kNoFreeName) r.notes[static_cast<std::size_t>(i)] = ui::texts::NoFreeName();
+  const int16_t result =
+      named == kPlaced ? RestoreFile(r.ui, output, name, record) : kInfectedFileFailed;
+  if (result == kRestored && PutInPlace(r, i, output, name)) {
     ui::PrintAt(r.ui, ui::texts::Tick(), 11, 13, 3, r.ui.Colour(kFrameColour));
     c.result = 1;
     ++r.restored;
@@ -201,12 +233,12 @@ void HandleUnrestoredFiles(ui::Ui& ui, ui::RestoreCandidate** candidates, int16_
     const ui::RestoreCandidate& c = *candidates[i];
     if (c.result != 0) continue;
     const std::string_view name = NameOf(c);
-    if (choice == kLeaveAll) {
-      PutRestoredFile(ui.rt, "", name, kPutNothing);
-      continue;
-    }
-    PutRestoredFile(ui.rt, "", name, kPutAside);
-    if (choice == kDeleteAll) DeleteInfectedCopy(ui.rt, name);
+    // Left as it is, the file keeps its name; copies of it that an earlier
+    // run left are not this run's to delete.
+    if (choice == kLeaveAll) continue;
+    std::string copy;
+    PutRestoredFile(ui.rt, "", name, kPutAside, copy);
+    if (choice == kDeleteAll) DeleteInfectedCopy(ui.rt, copy);
     if (choice == kAsideFirst) choice = kDeleteAll;
   }
 }
@@ -226,7 +258,11 @@ int16_t FreeSpaceForCopies(support::Runtime& rt, ui::RestoreCandidate** candidat
     rt.ShowMessage(kMsgFreeSpaceUnknown);
     return -1;
   }
-  if (total / 1024 + 1 < FreeKilobytes(rt, letter)) return 0;
+  // The room is the classic service's answer, the one just asked, under
+  // every DOS version.
+  const auto free = static_cast<uint32_t>(
+      HalvedProduct(space.availableClusters, space.bytesPerSector, space.sectorsPerCluster));
+  if (total / 1024 + 1 < free) return 0;
   rt.ShowMessage(kMsgNoRoomForCopies);
   return 1;
 }
@@ -265,7 +301,7 @@ int16_t RunRestoration(ui::Ui& ui, tables::TableContext& table, ui::RestoreCandi
   ui::ShowHint(ui, kHintRestorationDone);
   if (ShowSummary(ui, count, r.restored, r.notRestored, r.noInformation) != 0 || r.rt.stopCode != 0)
     return r.rt.stopCode;
-  if (!ShowResults(ui, candidates, count, r.restored, r.notRestored)) return 1;
+  if (!ShowResults(ui, candidates, count, r.restored, r.notRestored, &r.notes)) return 1;
   FinishRestoration(ui, candidates, count, r.notRestored, r.rt.stopCode == 0);
   return r.rt.stopCode;
 }

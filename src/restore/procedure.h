@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "tables/table_context.h"
 #include "ui/restore_candidate.h"
@@ -34,9 +36,10 @@ int16_t ShowSummary(ui::Ui& ui, int16_t count, int16_t restored, int16_t notRest
                     int16_t noInformation);
 
 // The results list until the user ends it; false when its window cannot be
-// opened.
+// opened.  A candidate's note, when there is one, stands in the status line
+// in place of "restored" or "not restored".
 bool ShowResults(ui::Ui& ui, ui::RestoreCandidate** candidates, int16_t count, int16_t restored,
-                 int16_t notRestored);
+                 int16_t notRestored, const std::vector<std::string>* notes = nullptr);
 
 // Hint 17, the question about the unrestored files (when ask), and the
 // outcome over all disks.

@@ -40,6 +40,7 @@ struct Results {
   ui::Ui& ui;
   ui::RestoreCandidate** candidates;
   int16_t count;
+  const std::vector<std::string>* notes;
   int16_t scroll = 0;
   int16_t longest = 0;
   bool statusOpen = false;
@@ -51,15 +52,21 @@ std::string_view DisplayFrom(const Results& s, const ui::RestoreCandidate& c) {
   return name.substr(static_cast<std::size_t>(s.scroll));
 }
 
-void FillStatus(Results& s, const ui::RestoreCandidate& c) {
+std::string_view NoteOf(const Results& s, int16_t index) {
+  if (!s.notes || index < 0 || static_cast<std::size_t>(index) >= s.notes->size()) return {};
+  return (*s.notes)[static_cast<std::size_t>(index)];
+}
+
+void FillStatus(Results& s, const ui::RestoreCandidate& c, int16_t index) {
   ui::ShowHint(s.ui, c.result == 1 ? kHintRestored : kHintNotRestored);
   if (!s.statusOpen) return;
   const uint8_t a = s.ui.Colour(kTextColour);
   std::string name = c.name ? c.name : "";
   if (name.size() >= 53) name = name.substr(0, 48) + ui::texts::Ellipsis();
   ui::PrintAt(s.ui, name, 21, 20, 51, a);
-  ui::PrintAt(s.ui, c.result == 1 ? ui::texts::Restored() : ui::texts::NotRestored(), 15, 21, 57,
-              a);
+  std::string_view state = NoteOf(s, index);
+  if (state.empty()) state = c.result == 1 ? ui::texts::Restored() : ui::texts::NotRestored();
+  ui::PrintAt(s.ui, state, 15, 21, 57, a);
 }
 
 void DrawRow(Results& s, int16_t row, int16_t index, int16_t mode) {
@@ -72,7 +79,7 @@ void DrawRow(Results& s, int16_t row, int16_t index, int16_t mode) {
   int16_t colour = kTextColour;
   if (mode == ui::kDrawHighlight) {
     colour = kHighlightColour;
-    FillStatus(s, c);
+    FillStatus(s, c, index);
   }
   const uint8_t a = s.ui.Colour(colour);
   const auto y = static_cast<int16_t>(4 + row);
@@ -193,10 +200,10 @@ int16_t ShowSummary(ui::Ui& ui, int16_t count, int16_t restored, int16_t notRest
 }
 
 bool ShowResults(ui::Ui& ui, ui::RestoreCandidate** candidates, int16_t count, int16_t restored,
-                 int16_t notRestored) {
+                 int16_t notRestored, const std::vector<std::string>* notes) {
   if (ui::OpenWindow(ui, 8, 3, 64, kResultRows, 1) != 0) return false;
   DrawResultsWindow(ui);
-  Results s{ui, candidates, count};
+  Results s{ui, candidates, count, notes};
   for (int16_t i = 0; i < count; ++i) {
     const auto length = static_cast<int16_t>(ui::DisplayNameOf(*candidates[i]).size());
     if (length > s.longest) s.longest = length;

@@ -109,16 +109,12 @@ bool StopWanted(Slack& s) {
   }
   platform::Machine& m = s.ui.machine;
   bool stop = false;
-  while (m.CheckKey()) {
+  // Only the first key waiting counts; a stop typed behind other keys was
+  // typed by someone who did not see the question yet.
+  if (m.CheckKey()) {
     const platform::KeyCode key = m.ReadKey();
-    if (key == keys::kEsc) {
-      stop = AskToStop(s);
-      break;
-    }
-    if (key == keys::kF10) {
-      stop = true;
-      break;
-    }
+    if (key == keys::kEsc) stop = AskToStop(s);
+    if (key == keys::kF10) stop = true;
   }
   while (m.CheckKey()) m.ReadKey();
   return stop;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/classify.h"
+#include "analysis/split_path.h"
 #include "support/file_ops.h"
 #include "transfer/transfer_reader.h"
 
@@ -87,12 +88,22 @@ bool OnTransferDrive(const TransferReader& tr, const TransferItem& item) {
 }
 
 // With the content check off only the extension tells an executable, and
-// items of other files are not worth handing out.
+// items of other files are not worth handing out.  The extension is the one
+// the rest of the program sees in a name: at most three characters, compared
+// as it stands; the slots then take any extension they begin with, the empty
+// one included.
+bool ExecutableByExtension(TransferReader& tr, std::string_view name) {
+  static constexpr std::string_view kFixed[] = {"EXE", "COM", "SYS", "BAT", "XTP"};
+  const std::string extension = analysis::SplitPath(name).extension;
+  for (std::string_view fixed : kFixed)
+    if (extension == fixed) return true;
+  return analysis::MatchExtensionSlots(tr.rt.settings.record, extension) != 0;
+}
+
 bool PassesFilter(TransferReader& tr, const TransferItem& item) {
   if (!OnTransferDrive(tr, item)) return false;
   if (tr.rt.settings.contentCheck != 0) return true;
-  std::string name(item.NameView());
-  return analysis::ClassifyByExtension(tr.rt.settings.record, name) != 0;
+  return ExecutableByExtension(tr, item.NameView());
 }
 
 // One record of an item list: 0 with an item, kEndOfList, or an error code.

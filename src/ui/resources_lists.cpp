@@ -90,5 +90,17 @@ const char* Restored() {
 const char* NotRestored() {
   return TXT("не восстановлен.");
 }
+const char* RestoredCopyAs() {
+  return TXT("восстановлен, заpаженный файл сохpанен как ");
+}
+const char* NotReplacedCopyAs() {
+  return TXT("не восстановлен: файл не заменен, его копия - ");
+}
+const char* NotReplaced() {
+  return TXT("не восстановлен: файл не удалось заменить.");
+}
+const char* NoFreeName() {
+  return TXT("не восстановлен: pядом с ним нет свободного имени.");
+}
 
 }  // namespace ravex::ui::texts

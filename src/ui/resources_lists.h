@@ -35,5 +35,12 @@ const char* ResultsNameLabel();
 const char* ResultsFileLabel();
 const char* Restored();
 const char* NotRestored();
+// What the results list says of a file beyond restored or not: the name its
+// infected copy took when the usual one was taken (followed by that name),
+// and why a rebuilt file did not take its place.
+const char* RestoredCopyAs();
+const char* NotReplacedCopyAs();
+const char* NotReplaced();
+const char* NoFreeName();
 
 }  // namespace ravex::ui::texts

@@ -138,6 +138,24 @@ TEST(PreconditionsTest, EachFailedConditionIsExplainedAndOffersAReboot) {
   }
 }
 
+// The write test asks the floppy without leaving anything behind, even when
+// its boot sector has no file of its own.
+TEST(PreconditionsTest, TheWriteTestLeavesNothingOnTheFloppy) {
+  TestMachineOptions options;
+  options.drives = {{'C', "", false}, {'A', "", false}};
+  options.bootDrive = 'A';
+  TestMachine tm(options);
+  support::Runtime rt(tm.machine());
+  std::vector<int16_t> shown;
+  rt.showMessage = [&](int16_t id) {
+    shown.push_back(id);
+    return int16_t{0};
+  };
+  EXPECT_EQ(-1, CheckRestorationPreconditions(rt, "A:\\RAVEXCM.EXE"));
+  EXPECT_EQ(std::vector<int16_t>{313}, shown);
+  EXPECT_TRUE(std::filesystem::is_empty(tm.HostDir('A')));
+}
+
 TEST(PreconditionsTest, DriveOfPathUpperCasesInPlace) {
   TestMachine tm;
   support::Runtime rt(tm.machine());

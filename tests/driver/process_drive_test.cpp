@@ -118,10 +118,9 @@ TEST_F(DriveTest, DecisionFromTheStamps) {
     EXPECT_EQ(c.action, DecideDriveAction(w, paths, false, restoreHidden));
     EXPECT_FALSE(restoreHidden) << "the file was not hidden";
     EXPECT_EQ(c.messages, shown);
-    // An old table that no longer matters is gone before the creation starts.
-    if (c.action == kCreate) {
-      EXPECT_FALSE(Exists(kTable));
-    }
+    // An old table that no longer matters still stays until a new one is
+    // complete.
+    EXPECT_EQ(c.table != 0, Exists(kTable));
     transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
     tables::CloseTable(rt, w.oldTable);
   }
@@ -181,6 +180,50 @@ TEST_F(DriveTest, FullDiskWhileWritingKeepsTheOldTable) {
     EXPECT_EQ(file, ReadFile(kTransfer)) << commitFails;
     EXPECT_FALSE(Exists(kNewTable)) << commitFails;
   }
+}
+
+// A creation from scratch replaces the old table once the new one is
+// complete, and only then; changes after the listing to files it never held
+// do not stand in the way.
+TEST_F(DriveTest, CreationReplacesTheOldTableOnlyWhenComplete) {
+  WriteFile("C:\\B.COM", Program(2));
+  const TransferBytes file = TransferWriter(0, 9)
+                                 .Zero()
+                                 .Batch()
+                                 .Item('A', "C:\\A.COM", 600)
+                                 .End()
+                                 .Batch()
+                                 .Item('D', "C:\\README.TXT")
+                                 .Item('A', "C:\\B.COM", 600)
+                                 .End()
+                                 .Bytes();
+  // The new table cannot be written: the old one stays, and so does the file.
+  WriteTable(7);
+  const TransferBytes table = ReadFile(kTable);
+  WriteFile(kTransfer, file);
+  tm.faults().ShortWrite(100);
+  EXPECT_EQ(kDriveNext, Process());
+  EXPECT_EQ(std::vector<int16_t>{209}, shown);
+  EXPECT_EQ(table, ReadFile(kTable));
+  EXPECT_EQ(file, ReadFile(kTransfer));
+  EXPECT_FALSE(Exists(kNewTable));
+
+  shown.clear();
+  EXPECT_EQ(kDriveNext, Process());
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(ProcessedHeader(9), ReadFile(kTransfer));
+  EXPECT_FALSE(Exists(kNewTable));
+  tables::TableContext ctx;
+  ASSERT_EQ(0, tables::OpenTable(rt, kTable, ctx));
+  EXPECT_EQ(9, rt.openedTableStamp.state);
+  std::vector<std::string> names;
+  tables::RestoreInfo* info = nullptr;
+  while (tables::ReadTableRecord(rt, ctx, info) == 0) {
+    names.push_back(info->name);
+    tables::ReleaseRestoreInfo(rt, info);
+  }
+  tables::CloseTable(rt, ctx);
+  EXPECT_EQ((std::vector<std::string>{"C:\\A.COM", "C:\\B.COM"}), names);
 }
 
 TEST_F(DriveTest, UpdateReplacesTheTableAndMarksTheFile) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +143,43 @@ TEST_F(PlatformE2e, GoodSettingsLetTheProgramRun) {
   ExpectRanWithScreenDump(run, screen);
 }
 
+// A script is whatever a readable file holds, whether it can be measured or
+// not: an empty device has no keys, a pipe the keys written into it.  What
+// cannot be read as a file is refused.
+TEST_F(PlatformE2e, KeyScriptIsAnyReadableFile) {
+  const fs::path screen = dir_ / "screen.txt";
+  const Outcome empty = Start({{"RAVEX_KEYS", "/dev/null"}, {"RAVEX_SCREEN", screen.string()}});
+  ExpectRanWithScreenDump(empty, screen);
+
+  int pipeEnds[2];
+  ASSERT_EQ(0, ::pipe(pipeEnds));
+  const std::string script = "F10 F10 F10 F10 Esc Esc Esc Esc\n";
+  ASSERT_EQ(static_cast<ssize_t>(script.size()),
+            ::write(pipeEnds[1], script.data(), script.size()));
+  ::close(pipeEnds[1]);
+  fs::remove(screen);
+  const Outcome piped = Start({{"RAVEX_KEYS", "/dev/fd/" + std::to_string(pipeEnds[0])},
+                               {"RAVEX_SCREEN", screen.string()}});
+  ::close(pipeEnds[0]);
+  EXPECT_EQ(piped.err, "") << "the keys came through the pipe";
+  ExpectRanWithScreenDump(piped, screen);
+
+  // A named pipe that nobody writes to is an empty script, not a wait.
+  const fs::path fifo = dir_ / "keys.fifo";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  fs::remove(screen);
+  const Outcome unwritten =
+      Start({{"RAVEX_KEYS", fifo.string()}, {"RAVEX_SCREEN", screen.string()}});
+  ExpectRanWithScreenDump(unwritten, screen);
+
+  fs::remove(screen);
+  const Outcome directory =
+      Start({{"RAVEX_KEYS", dir_.string()}, {"RAVEX_SCREEN", screen.string()}});
+  EXPECT_EQ(directory.status, 98);
+  EXPECT_NE(directory.err.find("RAVEX_KEYS: cannot read"), std::string::npos) << directory.err;
+  EXPECT_FALSE(fs::exists(screen));
+}
+
 TEST_F(PlatformE2e, DriveOnAMissingDirectoryIsNotASettingError) {
   const fs::path screen = dir_ / "screen.txt";
   const Outcome run = Start(
@@ -248,7 +286,10 @@ TEST_F(PlatformTerminal, QuestionBoxOnTheRealTerminalAndTerminalGivenBack) {
   // Without /C or /P the program asks for the table type; F10 ends the work.
   const std::string script =
       "mkdir -p c\n"
-      "RAVEX_DRIVES=C=" + dir_.string() + "/c " RAVEXCM_PATH " C:\n"
+      "RAVEX_DRIVES=C=" +
+      dir_.string() +
+      "/c " RAVEXCM_PATH
+      " C:\n"
       "echo rc=$?\n";
   std::string during;
   const std::string pane = RunInTerminal(80, 25, script, [&] {

@@ -17,10 +17,6 @@ inline const std::string kTextAllRestored = "Все файлы восстано�
 inline const std::string kTextSomeLeft = "Остались невосстановленные файлы.";
 inline const std::string kTextNoRequest = "Ни на одном диске не обнаpужен запpос";
 
-// Answers the critical error of the boot floppy's write test with Abort: the
-// write-protected floppy is what restoration mode asks for.
-inline const std::string kKeysFloppyWriteTest = "Right Enter ";
-
 class RestorationDisk : public CheckerDisk {
  public:
   RestorationDisk() {
@@ -89,9 +85,9 @@ class RestorationDisk : public CheckerDisk {
     ASSERT_EQ(0, r.status) << r.err;
   }
 
-  RunResult Restore(const std::string& keys) {
-    return Run(kKeysFloppyWriteTest + keys, {"/R", "/C"});
-  }
+  // The write test of the protected floppy asks nothing: the first keys
+  // are the restoration's own.
+  RunResult Restore(const std::string& keys) { return Run(keys, {"/R", "/C"}); }
 
   bool Exists(const std::string& name) const { return std::filesystem::exists(dir() / name); }
   TransferBytes Bytes(const std::string& name) const { return ReadHostFile(dir() / name); }

@@ -74,14 +74,34 @@ TEST_F(CreateTest, FullListAndLaterBatches) {
        0,
        {"C:\\B.EXE 600", "C:\\D.SYS 600"},
        {}},
+      // The full listing holds every file of the disk: a file it lacks is
+      // new when it is there, and nothing when it is gone.
       {"later batch changes an unlisted file",
        [] {
          TransferWriter tw(0, 1);
-         return FullList(tw).Batch().Item('U', "C:\\B.EXE").End().Bytes();
+         return FullList(tw)
+             .Batch()
+             .Item('U', "C:\\B.EXE")
+             .Item('U', "C:\\NOTES.TXT")
+             .End()
+             .Bytes();
        }(),
-       -2,
-       {"C:\\A.COM 600"},
-       {}},  // written in name order up to the stray entry
+       0,
+       {"C:\\A.COM 600", "C:\\B.EXE 600", "C:\\D.SYS 600"},
+       {}},
+      {"later batch deletes an unlisted file",
+       [] {
+         TransferWriter tw(0, 1);
+         return FullList(tw)
+             .Batch()
+             .Item('D', "C:\\README.TXT")
+             .Item('D', "C:\\OLD.COM")
+             .End()
+             .Bytes();
+       }(),
+       0,
+       {"C:\\A.COM 600", "C:\\D.SYS 600"},
+       {}},
       {"a listed file is gone",
        [] {
          TransferWriter tw(0, 1);

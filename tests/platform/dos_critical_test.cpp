@@ -51,7 +51,6 @@ TEST_F(DosCritical, WritesOnAWriteProtectedDriveAskRetryThenFail) {
   ASSERT_EQ(dos.Open("A:\\FILE.TXT", kAccessReadWrite, writeHandle), 0);  // DOS lets it open
   ASSERT_EQ(dos.Open("A:\\FILE.TXT", kAccessRead | kShareDenyNone, readHandle), 0);
   uint32_t done = 0;
-  std::array<uint8_t, 512> sector{};
   const struct {
     const char* name;
     Op op;
@@ -67,7 +66,6 @@ TEST_F(DosCritical, WritesOnAWriteProtectedDriveAskRetryThenFail) {
       {"rename", [](Dos& d) { return d.Rename("A:\\FILE.TXT", "A:\\F.TXT"); }},
       {"set attributes", [](Dos& d) { return d.SetAttributes("A:\\FILE.TXT", kAttrHidden); }},
       {"set file time", [&](Dos& d) { return d.SetFileTime(readHandle, 0, 0x21); }},
-      {"absolute write", [&](Dos& d) { return d.AbsoluteWrite(0, 0, sector); }},
   };
   for (const auto& c : cases) {
     ScriptedHandler h{{CriticalAnswer::kRetry, CriticalAnswer::kFail}};
@@ -119,7 +117,6 @@ TEST_F(DosCritical, ReadingAWriteProtectedDriveIsFine) {
 }
 
 TEST_F(DosCritical, ANotReadyDriveRaisesCode2OnEveryAccess) {
-  std::array<uint8_t, 512> sector{};
   FindState st;
   FindData fd;
   FreeSpace free{};
@@ -147,7 +144,6 @@ TEST_F(DosCritical, ANotReadyDriveRaisesCode2OnEveryAccess) {
       {"free space", [&](Dos& d) { return d.GetFreeSpace(5, free); }, kReadFlags},
       {"ext free space", [&](Dos& d) { return d.GetExtFreeSpace("E:\\", ext); }, kReadFlags},
       {"delete", [](Dos& d) { return d.Delete("E:\\X.TXT"); }, kReadFlags},
-      {"absolute read", [&](Dos& d) { return d.AbsoluteRead(4, 0, sector); }, kReadFlags},
   };
   for (const auto& c : cases) {
     ScriptedHandler h{{CriticalAnswer::kRetry, CriticalAnswer::kIgnore}};
@@ -155,6 +151,20 @@ TEST_F(DosCritical, ANotReadyDriveRaisesCode2OnEveryAccess) {
     EXPECT_EQ(c.op(dos), kErrNotReady) << c.name;
     EXPECT_EQ(h.calls, (std::vector<Call>{{2, c.flags, 4}, {2, c.flags, 4}})) << c.name;
   }
+}
+
+// INT 25h and 26h hand their errors back in AX; the handler never hears of
+// them, so that a write test of a protected floppy is silent.
+TEST_F(DosCritical, AbsoluteDiskAccessGivesItsErrorsStraightBack) {
+  ScriptedHandler h{{CriticalAnswer::kFail}};
+  dos.SetCriticalErrorHandler(h.Handler());
+  std::array<uint8_t, 512> sector{};
+  ASSERT_EQ(dos.AbsoluteRead(0, 0, sector), 0);
+  EXPECT_EQ(dos.AbsoluteWrite(0, 0, sector), kErrWriteProtect);
+  EXPECT_EQ(dos.AbsoluteRead(4, 0, sector), kErrNotReady);
+  EXPECT_EQ(dos.AbsoluteWrite(4, 0, sector), kErrNotReady);
+  EXPECT_TRUE(h.calls.empty());
+  EXPECT_EQ(ReadHostFile(fx_.Root('A') / "bootsect.bin"), std::string(512, 'B'));
 }
 
 TEST_F(DosCritical, RetryAfterTheDiskComesBackSucceeds) {

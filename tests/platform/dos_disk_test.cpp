@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 
+#include <chrono>
+
 #include "dos_fixture.h"
 #include "platform/host/dos_tables.h"
 #include "platform/host/free_space.h"
@@ -103,13 +105,21 @@ TEST(DosBootSector, ReadAndWriteOfA) {
   sector.fill(0xEE);
   ASSERT_EQ(dos.AbsoluteRead(0, 0, sector), 0);
   EXPECT_EQ(sector, (std::array<uint8_t, 512>{}));  // no image: zeros
+  // Written back as read: accepted, and nothing appears on the drive.
+  ASSERT_EQ(dos.AbsoluteWrite(0, 0, sector), 0);
+  EXPECT_TRUE(fs::is_empty(fx.Root('A')));
   std::string image(600, 'x');
   image[0] = '\xEB';
   image[511] = 'y';
   WriteHostFile(fx.Root('A') / "BootSect.bin", image);
+  const fs::path imageFile = fx.Root('A') / "BootSect.bin";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  fs::last_write_time(imageFile, old);
   ASSERT_EQ(dos.AbsoluteRead(0, 0, sector), 0);
   EXPECT_EQ(sector[0], 0xEB);
   EXPECT_EQ(sector[511], 'y');
+  ASSERT_EQ(dos.AbsoluteWrite(0, 0, sector), 0);
+  EXPECT_EQ(fs::last_write_time(imageFile), old) << "the same bytes again change nothing";
   sector[1] = 0x42;
   ASSERT_EQ(dos.AbsoluteWrite(0, 0, sector), 0);  // not protected: accepted
   const std::string written = ReadHostFile(fx.Root('A') / "BootSect.bin");

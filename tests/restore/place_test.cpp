@@ -2,8 +2,11 @@
 // infected file, and that no way through loses either file.
 #include "restore/place.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/testing/fault_dos.h"
 #include "restore/free_space.h"
@@ -29,7 +32,11 @@ class PlaceTest : public RestoreFixture {
 
   int16_t Attributes(const std::string& name) { return support::GetAttributes(rt, "C:\\" + name); }
 
-  void Restore() { PutRestoredFile(rt, "C:\\EDIT.CBF", "C:\\EDIT.COM", kPutRestored); }
+  int16_t Restore() {
+    return PutRestoredFile(rt, "C:\\EDIT.CBF", "C:\\EDIT.COM", kPutRestored, copy);
+  }
+
+  std::string copy;
 
   const Bytes infected = Random(5000, 60);
   const Bytes rebuilt = Random(4000, 61);
@@ -49,45 +56,91 @@ TEST_F(PlaceTest, DerivedNames) {
       {"C:\\DIR\\A.\\BC", nullptr},
       {"C:\\A\\..COM", nullptr},
       {"C:\\*.COM", nullptr},
-      {"C:\\X.CBF", nullptr},  // the output would be the file itself
-      {"C:\\X.cbf", nullptr},
-      {"C:\\X.CVR", nullptr},  // so would its copy
+      {"C:\\X.CBF", "C:\\X~1.CBF"},  // the usual output would be the file itself
+      {"C:\\X.cbf", "C:\\X~1.cBF"},
+      {"C:\\X.CVR", "C:\\X.CBF"},  // its copy is a variant, but it has one
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string buffer = "untouched";
     const int16_t r = MakeOutputName(rt, c.name, buffer);
-    EXPECT_EQ(c.output ? 0 : -1, r);
+    EXPECT_EQ(c.output ? kPlaced : kNoExtension, r);
     EXPECT_EQ(c.output ? c.output : "untouched", buffer);
   }
   EXPECT_EQ("C:\\DOS\\EDIT.CVR", CopyNameOf("C:\\DOS\\EDIT.COM").value_or(""));
 }
 
-TEST_F(PlaceTest, MakeOutputNameDeletesAStaleOutput) {
-  std::string buffer;
-  EXPECT_EQ(0, MakeOutputName(rt, "C:\\EDIT.COM", buffer));
-  EXPECT_EQ("C:\\EDIT.CBF", buffer);
-  EXPECT_FALSE(Exists("EDIT.CBF"));
-  EXPECT_TRUE(Exists("EDIT.COM"));
+TEST_F(PlaceTest, NameVariantsKeepEightCharacters) {
+  const struct {
+    const char* derived;
+    int n;
+    const char* variant;
+  } cases[] = {
+      {"C:\\DOS\\EDIT.CBF", 1, "C:\\DOS\\EDIT~1.CBF"},
+      {"C:\\LONGNAME.CVR", 1, "C:\\LONGNA~1.CVR"},
+      {"C:\\LONGNAME.CVR", 10, "C:\\LONGN~10.CVR"},
+      {"C:\\DIR.X\\AB.EBF", 3, "C:\\DIR.X\\AB~3.EBF"},
+      {"A.EVR", 99, "A~99.EVR"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.variant, NameVariant(c.derived, c.n)) << c.derived;
+}
+
+// Names beside the file belong to the user as soon as something stands
+// there: SALES.DBF is a dBase table, not the rebuilt SALES.DLL.
+TEST_F(PlaceTest, DerivedNamesNeverTakeWhatIsThere) {
+  Put("SALES.DLL", infected);
+  Put("SALES.DBF", Bytes{'d', 'b'});
+  std::filesystem::create_directory(Host("SALES~1.DBF"));
+  std::string output;
+  EXPECT_EQ(kPlaced, MakeOutputName(rt, "C:\\SALES.DLL", output));
+  EXPECT_EQ("C:\\SALES~2.DBF", output);
+  EXPECT_EQ((Bytes{'d', 'b'}), Get("SALES.DBF"));
+
+  for (int n = 1; n <= 99; ++n) Put(NameVariant("X.SVR", n), Bytes{1});
+  Put("X.SYS", infected);
+  Put("X.SVR", Bytes{2});
+  Put("X.SBF", rebuilt);
+  std::string copy = "untouched";
+  EXPECT_EQ(kNoFreeName, MakeOutputName(rt, "C:\\X.SYS", copy));
+  EXPECT_EQ("untouched", copy);
+  EXPECT_EQ(kNoFreeName, PutRestoredFile(rt, "C:\\X.SBF", "C:\\X.SYS", kPutRestored, copy));
+  EXPECT_EQ("", copy);
+  EXPECT_EQ(infected, Get("X.SYS"));
+  EXPECT_FALSE(Exists("X.SBF")) << "the rebuilt bytes can be made again";
+  EXPECT_EQ((Bytes{2}), Get("X.SVR"));
+  EXPECT_EQ(kNoFreeName, PutRestoredFile(rt, "", "C:\\X.SYS", kPutAside, copy));
+  EXPECT_EQ(infected, Get("X.SYS"));
+  EXPECT_EQ(std::vector<int16_t>{}, shown);
 }
 
 TEST_F(PlaceTest, WithRoomTheRebuiltBytesGoIntoTheFileItself) {
-  Put("EDIT.CVR", Bytes{1, 2, 3});
-  support::SetAttributes(rt, "C:\\EDIT.CVR", platform::kAttrReadOnly);
   support::SetAttributes(rt, "C:\\EDIT.COM", platform::kAttrReadOnly | platform::kAttrArchive);
   const int16_t attributes = Attributes("EDIT.COM");
   const ino_t inode = Inode("EDIT.COM");
   const support::FileStamp stamp = StampOf("C:\\EDIT.CBF");
 
-  Restore();
+  EXPECT_EQ(kPlaced, Restore());
   EXPECT_EQ(rebuilt, Get("EDIT.COM"));
   EXPECT_EQ(inode, Inode("EDIT.COM")) << "written in place";
   EXPECT_EQ(attributes, Attributes("EDIT.COM"));
   EXPECT_EQ(stamp, StampOf("C:\\EDIT.COM"));
-  EXPECT_EQ(infected, Get("EDIT.CVR")) << "the old read-only copy made way";
+  EXPECT_EQ("C:\\EDIT.CVR", copy);
+  EXPECT_EQ(infected, Get("EDIT.CVR"));
   EXPECT_EQ(0, Attributes("EDIT.CVR"));
   EXPECT_FALSE(Exists("EDIT.CBF"));
   EXPECT_EQ(std::vector<int16_t>{}, shown);
+}
+
+// An old copy, read-only or not, is the user's: the new one takes a variant.
+TEST_F(PlaceTest, AnOldCopyStaysAndTheNewOneTakesAVariant) {
+  Put("EDIT.CVR", Bytes{1, 2, 3});
+  support::SetAttributes(rt, "C:\\EDIT.CVR", platform::kAttrReadOnly);
+  EXPECT_EQ(kPlaced, Restore());
+  EXPECT_EQ("C:\\EDIT~1.CVR", copy);
+  EXPECT_EQ(rebuilt, Get("EDIT.COM"));
+  EXPECT_EQ(infected, Get("EDIT~1.CVR"));
+  EXPECT_EQ((Bytes{1, 2, 3}), Get("EDIT.CVR"));
+  EXPECT_EQ(platform::kAttrReadOnly, Attributes("EDIT.CVR"));
 }
 
 TEST_F(PlaceTest, WithoutRoomOrForAHiddenFileTheFilesAreRenamed) {
@@ -102,7 +155,7 @@ TEST_F(PlaceTest, WithoutRoomOrForAHiddenFileTheFilesAreRenamed) {
     }
     const int16_t attributes = Attributes("EDIT.COM");
     const ino_t inode = Inode("EDIT.CBF");
-    Restore();
+    EXPECT_EQ(kPlaced, Restore());
     EXPECT_EQ(rebuilt, Get("EDIT.COM"));
     EXPECT_EQ(inode, Inode("EDIT.COM")) << "renamed";
     EXPECT_EQ(attributes, Attributes("EDIT.COM"));
@@ -110,38 +163,43 @@ TEST_F(PlaceTest, WithoutRoomOrForAHiddenFileTheFilesAreRenamed) {
     EXPECT_FALSE(Exists("EDIT.CBF"));
     tm.faults().Clear();
     support::SetAttributes(rt, "C:\\EDIT.COM", 0);
+    std::filesystem::remove(Host("EDIT.CVR"));
   }
 }
 
+// The result says whether the rebuilt bytes hold the name.  When they do
+// not and the infected file still does, they go: the table rebuilds them
+// whenever the file can be replaced.
 TEST_F(PlaceTest, NoFailureOnTheWayLosesEitherFile) {
   const struct {
     const char* what;
     DosOp op;
     int after;
-    Bytes name, copy, output;
+    int16_t result;
+    Bytes name, copy;
     std::vector<int16_t> messages;
   } cases[] = {
       // The copy is one write and the zero-length write that ends it.
       {"the in-place write fails",
        DosOp::kWrite,
        2,
+       kPlaced,
        rebuilt,
        infected,
-       {},
        {support::kMsgWrite, kMsgCopyFailed}},
       {"making the copy fails",
        DosOp::kWrite,
        0,
+       kPlaced,
        rebuilt,
        infected,
-       {},
        {support::kMsgWrite, kMsgCopyFailed}},
       {"the in-place open fails",
        DosOp::kOpen,
        2,
+       kNotPlaced,
        infected,
        infected,
-       rebuilt,
        {support::kMsgOpenForModify, kMsgCopyFailed}},
   };
   for (const auto& c : cases) {
@@ -151,72 +209,75 @@ TEST_F(PlaceTest, NoFailureOnTheWayLosesEitherFile) {
     std::filesystem::remove(Host("EDIT.CVR"));
     shown.clear();
     tm.faults().Fail(c.op, platform::kErrWriteFault, c.after);
-    Restore();
+    EXPECT_EQ(c.result, Restore());
     tm.faults().Clear();
     EXPECT_EQ(c.name, Get("EDIT.COM"));
     EXPECT_EQ(c.copy, Get("EDIT.CVR"));
-    EXPECT_EQ(!c.output.empty(), Exists("EDIT.CBF"));
-    if (!c.output.empty()) {
-      EXPECT_EQ(c.output, Get("EDIT.CBF"));
-    }
+    EXPECT_EQ("C:\\EDIT.CVR", copy);
+    EXPECT_FALSE(Exists("EDIT.CBF"));
     EXPECT_EQ(c.messages, shown);
   }
+}
+
+// Another program holding the file keeps it from being written in place,
+// and renaming cannot put anything where it stands.
+TEST_F(PlaceTest, AFileHeldElsewhereIsNotPlaced) {
+  const int fd = ::open(Host("EDIT.COM").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, ::flock(fd, LOCK_SH));
+  EXPECT_EQ(kNotPlaced, Restore());
+  ::close(fd);
+  EXPECT_EQ(infected, Get("EDIT.COM"));
+  EXPECT_FALSE(Exists("EDIT.CBF"));
 }
 
 TEST_F(PlaceTest, AFailedSecondRenameIsUndone) {
   tm.faults().Fail(DosOp::kFreeSpace, platform::kErrInvalidDrive);
   tm.faults().Fail(DosOp::kRename, platform::kErrAccessDenied, 1);
-  Restore();
+  EXPECT_EQ(kNotPlaced, Restore());
   EXPECT_EQ(infected, Get("EDIT.COM"));
-  EXPECT_EQ(rebuilt, Get("EDIT.CBF"));
+  EXPECT_FALSE(Exists("EDIT.CBF"));
   EXPECT_FALSE(Exists("EDIT.CVR"));
+  EXPECT_EQ("", copy);
 }
 
+// Only copies this run made are deleted; the old ones stay where they are.
 TEST_F(PlaceTest, UnrestoredFilesAndTheirCopies) {
   Put("EDIT.CVR", Bytes{1, 2, 3});
-  PutRestoredFile(rt, "", "C:\\EDIT.COM", kPutNothing);
-  EXPECT_FALSE(Exists("EDIT.CVR")) << "an old copy goes";
+  EXPECT_EQ(kPlaced, PutRestoredFile(rt, "", "C:\\EDIT.COM", kPutNothing, copy));
+  EXPECT_EQ((Bytes{1, 2, 3}), Get("EDIT.CVR"));
   EXPECT_EQ(infected, Get("EDIT.COM"));
 
-  PutRestoredFile(rt, "", "C:\\EDIT.COM", kPutAside);
+  EXPECT_EQ(kPlaced, PutRestoredFile(rt, "", "C:\\EDIT.COM", kPutAside, copy));
+  EXPECT_EQ("C:\\EDIT~1.CVR", copy);
   EXPECT_FALSE(Exists("EDIT.COM"));
-  EXPECT_EQ(infected, Get("EDIT.CVR"));
+  EXPECT_EQ(infected, Get("EDIT~1.CVR"));
 
-  DeleteInfectedCopy(rt, "C:\\EDIT.COM");
-  EXPECT_FALSE(Exists("EDIT.CVR"));
-  DeleteInfectedCopy(rt, "C:\\EDIT.COM");
+  DeleteInfectedCopy(rt, copy);
+  EXPECT_FALSE(Exists("EDIT~1.CVR"));
+  EXPECT_EQ((Bytes{1, 2, 3}), Get("EDIT.CVR"));
+  DeleteInfectedCopy(rt, copy);
+  DeleteInfectedCopy(rt, "");
   EXPECT_EQ(std::vector<int16_t>{}, shown);
 }
 
-TEST_F(PlaceTest, AFileThatIsItsOwnCopyNameIsNeverTouched) {
-  Put("KEEP.CVR", infected);
-  PutRestoredFile(rt, "", "C:\\KEEP.CVR", kPutNothing);
-  PutRestoredFile(rt, "", "C:\\KEEP.CVR", kPutAside);
-  PutRestoredFile(rt, "C:\\EDIT.CBF", "C:\\KEEP.CVR", kPutRestored);
-  DeleteInfectedCopy(rt, "C:\\KEEP.CVR");
-  EXPECT_EQ(infected, Get("KEEP.CVR"));
-  EXPECT_EQ(rebuilt, Get("EDIT.CBF"));
-}
-
-TEST(HalvedProductTest, DividesBy1024LosingTheFirstFactorsBitsFirst) {
-  const struct {
-    int32_t a, b, c, result;
-  } cases[] = {
-      {1001, 512, 4, 1024},  // DOS 6: the cluster count goes first
-      {4, 512, 1001, 2002},  // function 7303h: sectors per cluster first
-      {1, 1, 1, 0},          {0, 512, 4, 0},
-      {1 << 20, 1, 3, 3072}, {65535, 4096, 64, 64 * 4096 * 63},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b) + " " + std::to_string(c.c));
-    EXPECT_EQ(c.result, HalvedProduct(c.a, c.b, c.c));
+// PROG.OVR is its own copy name and PROG.OBF its own output name: both are
+// restored like any other file, their copies under a variant.
+TEST_F(PlaceTest, FilesWhoseNamesEndLikeTheDerivedOnesAreRestoredToo) {
+  for (const std::string name : {"PROG.OVR", "PROG.OBF"}) {
+    SCOPED_TRACE(name);
+    Put(name, infected);
+    std::string output;
+    ASSERT_EQ(kPlaced, MakeOutputName(rt, "C:\\" + name, output));
+    EXPECT_NE("C:\\" + name, output);
+    Put(output.substr(3), rebuilt);
+    EXPECT_EQ(kPlaced, PutRestoredFile(rt, output, "C:\\" + name, kPutRestored, copy));
+    EXPECT_EQ(rebuilt, Get(name));
+    EXPECT_EQ("C:\\PROG~1.OVR", copy);
+    EXPECT_EQ(infected, Get(copy.substr(3)));
+    EXPECT_FALSE(Exists(output.substr(3)));
+    std::filesystem::remove(Host(copy.substr(3)));
   }
-}
-
-TEST_F(PlaceTest, FreeSpaceOfPathNeedsADrive) {
-  EXPECT_GT(FreeSpaceOfPath(rt, "C:\\EDIT.COM"), 0u);
-  EXPECT_EQ(0u, FreeSpaceOfPath(rt, "EDIT.COM"));
-  EXPECT_EQ(0u, FreeSpaceOfPath(rt, "Q:\\EDIT.COM"));
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 // with the records, the outcome and what becomes of the unrestored files.
 #include "restore/procedure.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <new>
 
 #include "restore/free_space.h"
+#include "restore/place.h"
 #include "restore_fixture.h"
 #include "tables/table_context.h"
 #include "ui/restore_candidate.h"
@@ -105,6 +110,73 @@ TEST_F(ProcedureTest, FileWithoutRecordAfterTheLastAsksNothing) {
   EXPECT_EQ(1, rt.restoreOutcome);
 }
 
+// A rebuilt file that cannot take the name (another program holds the
+// file) is not restored: the infected file keeps its name, the copy made on
+// the way stays, and the rebuilt bytes go.
+TEST_F(ProcedureTest, AFileThatKeepsItsInfectedContentIsNotRestored) {
+  const Bytes a = Com(900, 0x200, 1);
+  WriteTable({Capture("A.COM", a)});
+  const Bytes infected = AppendToCom(a, 300, 3);
+  Put("A.COM", infected);
+  Choose({"C:\\A.COM"});
+  const int held = ::open(Host("A.COM").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(0, ::flock(held, LOCK_SH));
+  // Keep none; summary; results; "  Да  "; keep the unrestored file.
+  EXPECT_EQ(
+      0, Run({keys::kRight, keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter}));
+  ::close(held);
+  EXPECT_EQ(std::vector<int16_t>{0}, Results());
+  EXPECT_EQ(infected, Get("A.COM"));
+  EXPECT_EQ(infected, Get("A.CVR"));
+  EXPECT_FALSE(Exists("A.CBF"));
+  EXPECT_EQ(0, rt.restoreOutcome);
+  EXPECT_EQ((std::vector<int16_t>{support::kMsgOpenForModify, kMsgCopyFailed}), shown);
+}
+
+// SALES.DBF is the user's dBase table and SALES.DVR a copy from some other
+// run: the rebuilt SALES.DLL and its infected copy take names of their own.
+TEST_F(ProcedureTest, NamesBesideTheFileThatAreTakenStayTheUsers) {
+  const Bytes a = Com(900, 0x200, 1);
+  WriteTable({Capture("SALES.DLL", a)});
+  const Bytes infected = AppendToCom(a, 300, 3);
+  Put("SALES.DLL", infected);
+  const Bytes table = Random(700, 8);
+  const Bytes old = Random(90, 9);
+  Put("SALES.DBF", table);
+  Put("SALES.DVR", old);
+  Choose({"C:\\SALES.DLL"});
+  // Keep the first copy; summary; results; "  Да  ".
+  EXPECT_EQ(0, Run({keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter}));
+  EXPECT_EQ(std::vector<int16_t>{1}, Results());
+  EXPECT_EQ(a, Get("SALES.DLL"));
+  EXPECT_EQ(table, Get("SALES.DBF"));
+  EXPECT_EQ(old, Get("SALES.DVR"));
+  EXPECT_EQ(infected, Get("SALES~1.DVR"));
+  EXPECT_FALSE(Exists("SALES~1.DBF"));
+  EXPECT_EQ(1, rt.restoreOutcome);
+  EXPECT_TRUE(shown.empty());
+}
+
+// With every copy name beside it taken, a file is not rebuilt at all.
+TEST_F(ProcedureTest, AFileWithoutAFreeCopyNameIsNotRestored) {
+  const Bytes x = Com(700, 0x100, 1);
+  WriteTable({Capture("X.SYS", x)});
+  const Bytes infected = AppendToCom(x, 300, 3);
+  Put("X.SYS", infected);
+  Put("X.SVR", Bytes{2});
+  for (int n = 1; n <= 99; ++n) Put(NameVariant("X.SVR", n), Bytes{1});
+  Choose({"C:\\X.SYS"});
+  // Keep the first copy; summary; results; "  Да  "; keep the file.
+  EXPECT_EQ(0, Run({keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter}));
+  EXPECT_EQ(std::vector<int16_t>{0}, Results());
+  EXPECT_EQ(infected, Get("X.SYS"));
+  EXPECT_FALSE(Exists("X.SBF"));
+  EXPECT_EQ((Bytes{2}), Get("X.SVR"));
+  EXPECT_EQ(0, rt.restoreOutcome);
+  EXPECT_TRUE(shown.empty());
+}
+
 TEST_F(ProcedureTest, F10InTheSummaryEndsWithoutResults) {
   const Bytes a = Com(900, 0x200, 1);
   WriteTable({Capture("A.COM", a)});
@@ -144,6 +216,35 @@ TEST_F(ProcedureTest, RoomForCopies) {
   Choose({"Q:\\A.COM"}, 10);
   EXPECT_EQ(-1, FreeSpaceForCopies(rt, candidates, count));
   EXPECT_EQ((std::vector<int16_t>{308, 309}), shown);
+}
+
+// The room for the copies is what function 36h tells, even where DOS has
+// the extended service: a drive whose extended answer fails still has room.
+TEST(ProcedureRoomTest, RoomForCopiesComesFromTheClassicService) {
+  platform::testing::TestMachine tm;  // DOS 7.10
+  support::Runtime rt(tm.machine());
+  std::vector<int16_t> shown;
+  rt.showMessage = [&](int16_t id) {
+    shown.push_back(id);
+    return int16_t{0};
+  };
+  platform::FreeSpace space;
+  ASSERT_EQ(0, tm.machine().dos().GetFreeSpace(3, space));
+  ASSERT_GT(HalvedProduct(space.availableClusters, space.bytesPerSector, space.sectorsPerCluster),
+            2);
+  ui::RestoreCandidate** candidates = ui::AllocateCandidateArray(rt, 1);
+  auto* c = new (rt.heap().Allocate(sizeof(ui::RestoreCandidate))) ui::RestoreCandidate();
+  c->item = new (rt.heap().Allocate(sizeof(ui::CandidateItem))) ui::CandidateItem();
+  c->item->size = 10;
+  c->name = ui::HeapString(rt, "C:\\A.COM");
+  candidates[0] = c;
+  // The first call (36h) answers, any further one fails.
+  const int before = tm.faults().Calls(platform::testing::DosOp::kFreeSpace);
+  tm.faults().Fail(platform::testing::DosOp::kFreeSpace, platform::kErrInvalidDrive, 1, 10);
+  EXPECT_EQ(0, FreeSpaceForCopies(rt, candidates, 1));
+  EXPECT_EQ(std::vector<int16_t>{}, shown);
+  EXPECT_EQ(before + 1, tm.faults().Calls(platform::testing::DosOp::kFreeSpace));
+  ui::FreeRestoreCandidates(rt, candidates, 1);
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ TEST_F(SlackTest, TheUserCanStopTheByteByByteSearch) {
        kSumsDiffer},
       {"F10", {keys::kF10}, {}, 0, kSumsDiffer},
       {"other keys are dropped", {'a', keys::kF1}, {}, 0, kRestored},
+      {"only the first key waiting counts", {'a', keys::kF10}, {}, 0, kRestored},
   };
   int n = 0;
   for (const auto& c : cases) {

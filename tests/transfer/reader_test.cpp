@@ -172,22 +172,32 @@ TEST_F(TransferTest, NoMemoryForAnItemLeavesTheRecord) {
 }
 
 TEST_F(TransferTest, ContentCheckOffKeepsOnlyListedExtensions) {
+  // The extension as a name split into 8 and 3 characters shows it, compared
+  // exactly; the slots take any extension they begin with, the empty one too.
   const TransferBytes file = TransferWriter(1, 2)
                                  .Batch()
                                  .Item('U', "C:\\README.TXT")
                                  .Item('U', "C:\\GAME.PRG")
                                  .Item('D', "C:\\NOEXT")
                                  .Item('A', "C:\\x.com")
+                                 .Item('A', "C:\\TOOL.COMX")
+                                 .Item('A', "C:\\WORK.D\\README")
+                                 .Item('A', "C:\\SETUP.PR")
+                                 .Item('A', "C:\\DATA.BIN")
                                  .End()
                                  .Bytes();
   for (int16_t check : {0, 1}) {
     rt.settings.contentCheck = check;
     Open(file);
     ASSERT_EQ(kCmdBatch, RCMD(tr));
-    const std::vector<std::string> all = {"U C:\\README.TXT 0", "U C:\\GAME.PRG 0", "D C:\\NOEXT 0",
-                                          "A C:\\x.com 0", "=-1"};
+    const std::vector<std::string> all = {
+        "U C:\\README.TXT 0", "U C:\\GAME.PRG 0",  "D C:\\NOEXT 0",
+        "A C:\\x.com 0",      "A C:\\TOOL.COMX 0", "A C:\\WORK.D\\README 0",
+        "A C:\\SETUP.PR 0",   "A C:\\DATA.BIN 0",  "=-1"};
     // PRG stands in slot 5 of the built-in extension table.
-    const std::vector<std::string> executables = {"U C:\\GAME.PRG 0", "A C:\\x.com 0", "=-1"};
+    const std::vector<std::string> executables = {"U C:\\GAME.PRG 0",  "D C:\\NOEXT 0",
+                                                  "A C:\\TOOL.COMX 0", "A C:\\WORK.D\\README 0",
+                                                  "A C:\\SETUP.PR 0",  "=-1"};
     EXPECT_EQ(check ? all : executables, ReadList());
     CloseTransferFile(tr, kLeaveUnchanged);
   }

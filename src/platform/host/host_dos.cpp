@@ -196,37 +196,72 @@ uint16_t HostDos::GetExtFreeSpace(std::string_view root, ExtFreeSpace& out) {
 // --- sector 0 ------------------------------------------------------------
 // The only sector this machine has is the boot sector, kept as a file in the
 // drive's root so that a test or a user can give the floppy any content.
+// Absolute reads and writes give their errors straight back, as DOS does: the
+// critical-error handler is never asked about them.
+
+namespace {
+
+uint16_t DirectError(const Outcome& o) {
+  return o.critical ? DosErrorOfCritical(*o.critical) : o.error;
+}
+
+// What the sector holds now: the file's first 512 bytes, zeros beyond its
+// end or when there is no file.
+Outcome ReadSectorFile(const ResolvedPath& r, std::array<uint8_t, 512>& data) {
+  data.fill(0);
+  if (!r.exists || !S_ISREG(r.st.st_mode)) return Outcome::Ok();
+  const int fd = ::open(r.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return OutcomeOfErrno(errno, false);
+  const ssize_t n = ::pread(fd, data.data(), data.size(), 0);
+  const int err = errno;
+  ::close(fd);
+  if (n < 0) return OutcomeOfErrno(err, false);
+  return Outcome::Ok();
+}
+
+// Whether the drive would take the sector, asked without creating or
+// touching anything: the file opened for writing and closed again, or, with
+// no file, the directory that would hold it.
+Outcome AcceptsWrites(const ResolvedPath& r) {
+  if (!r.exists) {
+    if (::faccessat(AT_FDCWD, r.dir.c_str(), W_OK, AT_EACCESS) != 0)
+      return OutcomeOfErrno(errno, true);
+    return Outcome::Ok();
+  }
+  const int fd = ::open(r.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return OutcomeOfErrno(errno, true);
+  ::close(fd);
+  return Outcome::Ok();
+}
+
+}  // namespace
 
 uint16_t HostDos::AbsoluteRead(uint8_t drive, uint32_t sector, std::array<uint8_t, 512>& data) {
   if (drive >= 26 || !drives_[drive].mounted) return kErrInvalidDrive;
   if (sector != 0) return kErrGeneralFailure;
-  return RunWithCriticalErrors(drive, [&]() -> Outcome {
-    ResolvedPath r;
-    if (Outcome o = ResolveOn({drive, {std::string(kBootSectorFile)}}, r); o.critical || o.error)
-      return o;
-    data.fill(0);
-    if (!r.exists || !S_ISREG(r.st.st_mode)) return Outcome::Ok();
-    const int fd = ::open(r.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return OutcomeOfErrno(errno, false);
-    const ssize_t n = ::pread(fd, data.data(), data.size(), 0);
-    const int err = errno;
-    ::close(fd);
-    if (n < 0) return OutcomeOfErrno(err, false);
-    return Outcome::Ok();
-  });
+  ResolvedPath r;
+  if (Outcome o = ResolveOn({drive, {std::string(kBootSectorFile)}}, r); o.critical || o.error)
+    return DirectError(o);
+  return DirectError(ReadSectorFile(r, data));
 }
 
 uint16_t HostDos::AbsoluteWrite(uint8_t drive, uint32_t sector,
                                 const std::array<uint8_t, 512>& data) {
   if (drive >= 26 || !drives_[drive].mounted) return kErrInvalidDrive;
   if (sector != 0) return kErrGeneralFailure;
-  return RunWithCriticalErrors(drive, [&]() -> Outcome {
+  const Outcome o = [&]() -> Outcome {
     ResolvedPath r;
-    if (Outcome o = ResolveOn({drive, {std::string(kBootSectorFile)}}, r); o.critical || o.error)
-      return o;
-    if (Outcome o = WriteProtectCheck(drive); o.critical) return o;
+    if (Outcome e = ResolveOn({drive, {std::string(kBootSectorFile)}}, r); e.critical || e.error)
+      return e;
+    if (Outcome e = WriteProtectCheck(drive); e.critical) return e;
     if (r.blocked || (r.exists && !S_ISREG(r.st.st_mode))) return Outcome::Error(kErrAccessDenied);
-    const int fd = ::open(r.target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // The same bytes written again change nothing: only whether the drive
+    // would take them is asked, so that no file appears and no time moves.
+    std::array<uint8_t, 512> now{};
+    if (Outcome e = ReadSectorFile(r, now); e.critical || e.error) return e;
+    if (now == data) return AcceptsWrites(r);
+    const std::string& target = r.exists ? r.target : r.entry;
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return OutcomeOfErrno(errno, true);
     if (!r.exists) cache_.Invalidate(r.dir);
     const ssize_t n = ::pwrite(fd, data.data(), data.size(), 0);
@@ -235,7 +270,8 @@ uint16_t HostDos::AbsoluteWrite(uint8_t drive, uint32_t sector,
     if (n < 0) return OutcomeOfErrno(err, true);
     if (static_cast<std::size_t>(n) != data.size()) return Outcome::Critical(kCritWriteFault, true);
     return Outcome::Ok();
-  });
+  }();
+  return DirectError(o);
 }
 
 std::unique_ptr<Dos> MakeHostDos(Memory& memory, HostDosConfig config) {

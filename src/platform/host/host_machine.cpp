@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/host/env_config.h"
 #include "platform/host/headless_display.h"
@@ -76,22 +74,45 @@ std::string ProgramName(const std::string& exe) {
   return name.empty() ? "ravexcm" : name;
 }
 
-bool ReadKeyScript(const std::string& file, std::vector<ScriptKey>& keys, std::string& error) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  std::ifstream in(file, std::ios::binary);
-  if (ec || !in) {
+// Read to its end rather than measured first: a script may come through a
+// pipe or a device, which have no size.  A named pipe nobody writes to must
+// not hold the start up: it is opened without waiting for a writer, and then
+// read as any file is (no writer reads as an empty script).
+bool ReadScriptText(const std::string& file, std::string& text, std::string& error) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
+  if (fd < 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (fd >= 0) ::close(fd);
     error = "RAVEX_KEYS: cannot read the key script \"" + file + "\"";
     return false;
   }
-  if (size > kMaxKeyScriptBytes) {
-    error = "RAVEX_KEYS: the key script \"" + file + "\" is too large";
-    return false;
+  char chunk[4096];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "RAVEX_KEYS: cannot read the key script \"" + file + "\"";
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (text.size() + static_cast<std::size_t>(n) > kMaxKeyScriptBytes) {
+      error = "RAVEX_KEYS: the key script \"" + file + "\" is too large";
+      ok = false;
+      break;
+    }
+    text.append(chunk, static_cast<std::size_t>(n));
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  ::close(fd);
+  return ok;
+}
+
+bool ReadKeyScript(const std::string& file, std::vector<ScriptKey>& keys, std::string& error) {
+  std::string text;
+  if (!ReadScriptText(file, text, error)) return false;
   std::string bad;
-  if (!ParseKeyScript(text.str(), keys, bad)) {
+  if (!ParseKeyScript(text, keys, bad)) {
     error = "RAVEX_KEYS: unknown key \"" + bad + "\" in \"" + file + "\"";
     return false;
   }
