@@ -58,11 +58,40 @@ TEST(ImageRead, EveryKindOfVolumeShowsItsFilesAndFreeSpace) {
     ASSERT_EQ(fx.dos().GetExtFreeSpace("A:\\", e), 0);
     EXPECT_EQ(uint64_t{e.availableClusters} * e.sectorsPerCluster * e.bytesPerSector,
               MtoolsFreeBytes(img));
+    // Function 36h makes clusters bigger to fit its 16-bit counts: a cluster
+    // of the real ones may be lost in the halving.
     FreeSpace f;
     ASSERT_EQ(fx.dos().GetFreeSpace(1, f), 0);
-    EXPECT_EQ(uint64_t{f.availableClusters} * f.sectorsPerCluster * f.bytesPerSector,
-              std::min<uint64_t>(MtoolsFreeBytes(img), uint64_t{0xFFFF} * 64 * 512));
+    const uint64_t free36 = uint64_t{f.availableClusters} * f.sectorsPerCluster * f.bytesPerSector;
+    EXPECT_LE(free36, MtoolsFreeBytes(img));
+    EXPECT_GE(free36 + uint64_t{f.sectorsPerCluster} * f.bytesPerSector, MtoolsFreeBytes(img));
     EXPECT_TRUE(fx.reports.empty());
+  }
+}
+
+TEST(ImageRead, EveryStandardFloppySize) {
+  for (int kilobytes : {160, 180, 320, 360, 720, 1200, 1440, 2880}) {
+    SCOPED_TRACE(kilobytes);
+    TempDir dir;
+    const fs::path img = dir.path() / "floppy.img";
+    MakeImage(img, {"floppy", kilobytes, 0});
+    const std::string data = Pattern(20000, kilobytes);
+    PutFile(img, "::/DATA.BIN", data, dir.path());
+    ImageDosFixture fx({{'A', img.string()}});
+    EXPECT_EQ(fx.Get("A:\\DATA.BIN"), data);
+    ExtFreeSpace e;
+    ASSERT_EQ(fx.dos().GetExtFreeSpace("A:\\", e), 0);
+    EXPECT_EQ(e.totalSectors + 0u, e.totalClusters * e.sectorsPerCluster);
+    EXPECT_LT(e.totalSectors, kilobytes * 2u);
+    EXPECT_EQ(uint64_t{e.availableClusters} * e.sectorsPerCluster * 512, MtoolsFreeBytes(img));
+    // Every sector of the volume can be read, and nothing past it.
+    std::array<uint8_t, 512> boot{};
+    ASSERT_EQ(fx.dos().AbsoluteRead(0, 0, boot), 0);
+    const uint32_t sectors = boot[19] | boot[20] << 8;
+    EXPECT_LE(sectors, kilobytes * 2u);
+    std::array<uint8_t, 512> last{};
+    EXPECT_EQ(fx.dos().AbsoluteRead(0, sectors - 1, last), 0);
+    EXPECT_EQ(fx.dos().AbsoluteRead(0, sectors, last), kErrGeneralFailure);
   }
 }
 
