@@ -285,7 +285,9 @@ Outcome ImageDrive::Write(int file, const void* buffer, uint32_t count, uint32_t
     // A full disk is a short write that the program sees in the count.
     end = std::min<uint64_t>(end, uint64_t{node.chain.size()} * cb);
   }
-  if (end <= start) return Outcome::Ok();
+  // Nothing fits: the clusters taken for the gap stay with the file, its size
+  // does not.
+  if (end <= start) return node.chain.size() != had ? SaveEntry(node) : Outcome::Ok();
   const uint32_t n = static_cast<uint32_t>(end - start);
   if (Outcome o =
           WriteData(node, static_cast<uint32_t>(start), static_cast<const uint8_t*>(buffer), n);
