@@ -250,5 +250,32 @@ TEST(ImageRead, ABusyImageIsANotReadyDriveWithAReason) {
   ::close(again);
 }
 
+// An emulator that takes record locks (QEMU does) keeps a writable drive out
+// too, whether it reads or writes the image.
+TEST(ImageRead, RecordLocksOfAnotherProgramCountToo) {
+  TempDir dir;
+  const fs::path img = dir.path() / "f.img";
+  MakeImage(img, k360K);
+  PutFile(img, "::/A.TXT", "a", dir.path());
+  for (const short lock : {F_RDLCK, F_WRLCK}) {
+    SCOPED_TRACE(lock == F_RDLCK ? "shared" : "exclusive");
+    const int fd = ::open(img.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock record {};
+    record.l_type = lock;
+    record.l_whence = SEEK_SET;
+    record.l_start = 100;  // where QEMU puts its lock bytes
+    record.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &record), 0);
+    ImageDosFixture fx({{'A', img.string()}});
+    uint16_t rc = 0;
+    fx.Get("A:\\A.TXT", &rc);
+    EXPECT_EQ(rc, kErrFail);
+    ASSERT_EQ(fx.reports.size(), 1u);
+    EXPECT_NE(fx.reports[0].find("in use by another program"), std::string::npos);
+    ::close(fd);
+  }
+}
+
 }  // namespace
 }  // namespace ravex::platform::image

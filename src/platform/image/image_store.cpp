@@ -108,11 +108,18 @@ OpenImageResult OpenImageFile(const std::string& path, bool readOnly) {
     r.error = "the image is not a regular file";
     return r;
   }
-  if (::flock(fd, (writable ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+  // Both kinds of lock: emulators that lock their disk images use one or the
+  // other (QEMU takes open-file-description record locks).
+  struct flock record {};
+  record.l_type = writable ? F_WRLCK : F_RDLCK;
+  record.l_whence = SEEK_SET;
+  if (::flock(fd, (writable ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 ||
+      ::fcntl(fd, F_OFD_SETLK, &record) != 0) {
     const int err = errno;
     ::close(fd);
-    r.error = err == EWOULDBLOCK ? "the image is in use by another program"
-                                 : std::string("cannot lock the image: ") + std::strerror(err);
+    r.error = err == EWOULDBLOCK || err == EAGAIN || err == EACCES
+                  ? "the image is in use by another program"
+                  : std::string("cannot lock the image: ") + std::strerror(err);
     return r;
   }
   r.store = std::make_unique<FileStore>(fd, static_cast<uint64_t>(st.st_size), writable);
