@@ -226,3 +226,47 @@ TEST(ImageWrite, AFullDiskIsAShortWriteAndTheFatsStayEqual) {
 
 }  // namespace
 }  // namespace ravex::platform::image
+
+namespace ravex::platform::image {
+namespace {
+
+// Image drives and host directories side by side: one numbering of handles,
+// DOS's sharing rules on the image, and no rename between drives.
+TEST(ImageDos, HandlesSharingAndRenamesAcrossDrives) {
+  TempDir dir;
+  const fs::path img = dir.path() / "f.img";
+  MakeImage(img, k1440K);
+  PutFile(img, "::/A.TXT", "image", dir.path());
+  ImageDosFixture fx({{'A', img.string()}});
+  ASSERT_EQ(fx.Put("C:\\H.TXT", "host"), 0);
+  int16_t a = -1, c = -1, again = -1;
+  ASSERT_EQ(fx.dos().Open("A:\\A.TXT", kAccessReadWrite | kShareDenyWrite, a), 0);
+  ASSERT_EQ(fx.dos().Open("C:\\H.TXT", kAccessRead, c), 0);
+  EXPECT_NE(a, c);
+  char buf[8];
+  uint32_t done = 0;
+  ASSERT_EQ(fx.dos().Read(c, buf, sizeof buf, done), 0);
+  EXPECT_EQ(std::string(buf, done), "host");
+  ASSERT_EQ(fx.dos().Read(a, buf, sizeof buf, done), 0);
+  EXPECT_EQ(std::string(buf, done), "image");
+  // Kept to itself by the first handle: no second open, no delete.
+  EXPECT_EQ(fx.dos().Open("A:\\A.TXT", kAccessRead, again), kErrSharingViolation);
+  EXPECT_EQ(fx.dos().Delete("A:\\A.TXT"), kErrAccessDenied);
+  EXPECT_EQ(fx.dos().Write(c, "x", 1, done), kErrAccessDenied);
+  // Renamed while open: the handle's later writes land on the renamed file.
+  ASSERT_EQ(fx.dos().Rename("A:\\A.TXT", "A:\\B.TXT"), 0);
+  ASSERT_EQ(fx.dos().Write(a, "!", 1, done), 0);
+  EXPECT_EQ(fx.dos().Close(a), 0);
+  EXPECT_EQ(fx.dos().Close(c), 0);
+  EXPECT_EQ(fx.dos().Close(a), kErrInvalidHandle);
+  EXPECT_EQ(fx.Get("A:\\B.TXT"), "image!");
+  EXPECT_EQ(fx.dos().Rename("A:\\B.TXT", "C:\\B.TXT"), kErrNotSameDevice);
+  EXPECT_EQ(fx.dos().Rename("C:\\H.TXT", "A:\\H.TXT"), kErrNotSameDevice);
+  EXPECT_EQ(fx.dos().Rename("C:\\H.TXT", "C:\\G.TXT"), 0);
+  fx.Unmount();
+  ExpectClean(img);
+  EXPECT_EQ(GetFile(img, "::/B.TXT"), "image!");
+}
+
+}  // namespace
+}  // namespace ravex::platform::image
