@@ -6,8 +6,9 @@ namespace ravex::platform::image {
 
 namespace {
 
-// A cache of this many directories is plenty for a walk and bounds memory.
-constexpr std::size_t kMaxCachedDirs = 256;
+// Plenty for a walk; a hostile image full of huge directories cannot make
+// the cache grow past it.
+constexpr std::size_t kMaxCachedBytes = 16 << 20;
 
 }  // namespace
 
@@ -16,6 +17,7 @@ FatVolume::FatVolume(std::unique_ptr<ImageStore> store, const VolumeLayout& layo
 
 bool FatVolume::Load() {
   dirs_.clear();
+  cachedBytes_ = 0;
   return fat_.Load(*store_, layout_);
 }
 
@@ -60,7 +62,11 @@ Outcome FatVolume::LoadDirectory(DirId id, std::shared_ptr<const Directory>& out
   for (std::size_t i = 0; i < d->runs.size(); ++i)
     if (!store_->ReadAt(d->runs[i], &d->bytes[i * d->runBytes], d->runBytes))
       return Outcome::ReadFault();
-  if (dirs_.size() >= kMaxCachedDirs) dirs_.clear();
+  if (cachedBytes_ + d->bytes.size() > kMaxCachedBytes) {
+    dirs_.clear();
+    cachedBytes_ = 0;
+  }
+  cachedBytes_ += d->bytes.size();
   dirs_[id] = d;
   out = std::move(d);
   return Outcome::Ok();

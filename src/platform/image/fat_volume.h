@@ -123,6 +123,7 @@ class FatVolume {
   Upcase upcase_;
   FatTable fat_;
   std::map<DirId, std::shared_ptr<Directory>> dirs_;
+  std::size_t cachedBytes_ = 0;
   bool hintMarked_ = false;
 };
 

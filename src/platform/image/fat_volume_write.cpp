@@ -124,7 +124,11 @@ Outcome FatVolume::GrowDirectory(DirId dir, uint32_t& firstNewSlot) {
   fat_.Set(d->chain.back(), fresh[0]);
   if (Outcome o = FlushFat(); o.failed()) return o;
   firstNewSlot = d->Slots();
-  dirs_.erase(dir);
+  // Read again, with its new cluster, when next needed.
+  if (auto it = dirs_.find(dir); it != dirs_.end()) {
+    cachedBytes_ -= std::min(cachedBytes_, it->second->bytes.size());
+    dirs_.erase(it);
+  }
   return Outcome::Ok();
 }
 

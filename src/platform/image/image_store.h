@@ -69,8 +69,8 @@ struct OpenImageResult {
 };
 
 // Opens and locks an image file (flock and a record lock over the whole
-// file): exclusive for a writable drive, shared for a write-protected drive, so that an emulator holding the
-// image keeps us out and we keep it out.  A file we may not write gives a
+// file): exclusive for a writable drive, shared for a write-protected drive, so that an emulator
+// holding the image keeps us out and we keep it out.  A file we may not write gives a
 // write-protected store.
 OpenImageResult OpenImageFile(const std::string& path, bool readOnly);
 
