@@ -19,6 +19,7 @@
 #include "platform/host/terminal_display.h"
 #include "platform/host/terminal_keys.h"
 #include "platform/host/terminal_probe.h"
+#include "platform/image/image_dos.h"
 #include "platform/script_keys.h"
 
 namespace ravex::platform::host {
@@ -202,7 +203,11 @@ std::unique_ptr<Machine> StartHostMachine(int /*argc*/, char** argv, bool fullSc
   parts.adapter = settings.adapter;
   parts.heapLimit = settings.heapLimit;
   parts.memory = std::make_unique<Memory>();
-  parts.dos = MakeHostDos(*parts.memory, settings.dos);
+  image::ImageDosOptions images;
+  images.report = [name](const std::string& line) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), line.c_str());
+  };
+  parts.dos = image::MakeDrivesDos(*parts.memory, settings.dos, std::move(images));
   parts.clock = std::make_unique<HostClock>();
   auto shared = std::make_shared<HostShared>();
   if (terminal)
