@@ -164,8 +164,7 @@ TEST_F(ImageRestoration, AnInfectedProgramIsRebuiltFromTheBootFloppy) {
   ASSERT_EQ(0, disks.Check({"--cure", "C:"}).status);
   const std::string floppyBefore = FloppyBytes();
 
-  const RunResult r = disks.Cure(
-      kKeysFloppyWriteTest + "Gray+ Enter Right Enter Enter Enter Enter Enter", {"/R", "/C"});
+  const RunResult r = disks.Cure("Gray+ Enter Right Enter Enter Enter Enter Enter", {"/R", "/C"});
   EXPECT_EQ(0, r.status) << r.err << r.screen;
   EXPECT_TRUE(NormalModeDisk::Shows(r, kTextAllRestored)) << r.screen;
   EXPECT_EQ(Text(clean), GetFile(hdd, "::/A.COM"));
@@ -205,8 +204,7 @@ TEST_F(ImageRestoration, ATailPushedIntoTheSlackIsRebuiltFromThere) {
   ASSERT_EQ(std::string::npos, visible.find(Text(clean).substr(1200)));
   ASSERT_EQ(0, disks.Check({"--cure", "C:"}).status);
 
-  const RunResult r = disks.Cure(
-      kKeysFloppyWriteTest + "Gray+ Enter Right Enter Enter Enter Enter Enter", {"/R", "/C"});
+  const RunResult r = disks.Cure("Gray+ Enter Right Enter Enter Enter Enter Enter", {"/R", "/C"});
   EXPECT_EQ(0, r.status) << r.err << r.screen;
   EXPECT_EQ(Text(clean), GetFile(hdd, "::/S.COM"));
   ExpectClean(hdd);

@@ -174,8 +174,9 @@ TEST(ImageWrite, WriteProtectedDrivesAndReadOnlyImageFiles) {
     EXPECT_EQ(fx.dos().Close(h), 0);
     std::array<uint8_t, 512> s{};
     ASSERT_EQ(fx.dos().AbsoluteRead(static_cast<uint8_t>(d[0] - 'A'), 0, s), 0);
-    EXPECT_EQ(fx.dos().AbsoluteWrite(static_cast<uint8_t>(d[0] - 'A'), 0, s), kErrFail);
-    EXPECT_EQ(codes, std::vector<uint8_t>(5, kCritWriteProtect));
+    // Absolute writes give their error straight back, without the handler.
+    EXPECT_EQ(fx.dos().AbsoluteWrite(static_cast<uint8_t>(d[0] - 'A'), 0, s), kErrWriteProtect);
+    EXPECT_EQ(codes, std::vector<uint8_t>(4, kCritWriteProtect));
     EXPECT_EQ(fx.Get(d + "\\A.TXT"), "a");
   }
   fx.Unmount();

@@ -280,13 +280,13 @@ class ImageDos final : public Dos {
 
   uint16_t AbsoluteRead(uint8_t drive, uint32_t sector, std::array<uint8_t, 512>& data) override {
     if (drive >= 26 || !drives_[drive]) return host_->AbsoluteRead(drive, sector, data);
-    return Run(drive, [&] { return drives_[drive]->AbsoluteRead(sector, data); });
+    return Direct(drives_[drive]->AbsoluteRead(sector, data));
   }
 
   uint16_t AbsoluteWrite(uint8_t drive, uint32_t sector,
                          const std::array<uint8_t, 512>& data) override {
     if (drive >= 26 || !drives_[drive]) return host_->AbsoluteWrite(drive, sector, data);
-    return Run(drive, [&] { return drives_[drive]->AbsoluteWrite(sector, data); });
+    return Direct(drives_[drive]->AbsoluteWrite(sector, data));
   }
 
  private:
@@ -359,6 +359,12 @@ class ImageDos final : public Dos {
     });
     g = {clusterBytes, total, available};
     return rc;
+  }
+
+  // Absolute reads and writes give their errors straight back in AX, as DOS
+  // does: the critical-error handler is never asked about them.
+  static uint16_t Direct(const Outcome& o) {
+    return o.critical ? DosErrorOfCritical(*o.critical) : o.error;
   }
 
   // Runs attempt until it ends without a critical error or the handler says
