@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/dos_time.h"
+#include "platform/host/beneath.h"
 #include "platform/host/dos_attributes.h"
 #include "platform/host/host_dos_impl.h"
 
@@ -38,6 +39,35 @@ int LockFor(uint8_t shareBits) {
 
 bool ReadOnlyFile(const struct stat& st) {
   return !(st.st_mode & S_IWUSR);
+}
+
+// A file that has other hard links is one inode under several names, maybe
+// some outside the drive: truncating it would empty them all.  The entry
+// gets a new file of its own instead, with the old one's owner and mode;
+// the other names keep the old content.  Returns the new file's descriptor
+// (locked like a created one), or -1 with errno set.
+int ReplaceLinkedEntry(int dirFd, const std::string& name, struct stat& st) {
+  if (::unlinkat(dirFd, name.c_str(), 0) != 0) return -1;
+  const int fd = OpenFileStep(dirFd, name, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK, 0600);
+  if (fd < 0) return -1;
+  struct stat now {};
+  if (::fchmod(fd, st.st_mode & 0777) != 0 || ::flock(fd, LockFor(0)) != 0) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  // Only a privileged program can give the file back to its owner; for any
+  // other the file stays its own, as any new file would.
+  [[maybe_unused]] const int owned = ::fchown(fd, st.st_uid, st.st_gid);
+  if (::fstat(fd, &now) != 0) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  st = now;
+  return fd;
 }
 
 }  // namespace
@@ -77,7 +107,7 @@ Outcome HostDos::OpenAttempt(const DosPath& p, uint8_t access, uint8_t share, in
       access != kAccessRead && !drives_[static_cast<std::size_t>(p.drive)].readOnly;
   int flags = O_RDONLY;
   if (hostWrite) flags = access == kAccessWrite ? O_WRONLY : O_RDWR;
-  const int fd = ::open(r.target.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  const int fd = OpenFileStep(r.targetDirFd(), r.targetName, flags | O_NONBLOCK);
   if (fd < 0) return OutcomeOfErrno(errno, hostWrite);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -112,11 +142,12 @@ Outcome HostDos::CreateAttempt(const DosPath& p, uint8_t attr, int16_t& handle) 
   if (Outcome o = WriteProtectCheck(p.drive); o.critical) return o;
   const int slot = FreeSlot();
   if (slot < 0) return Outcome::Error(kErrTooManyOpenFiles);
-  const std::string& target = r.exists ? r.target : r.entry;
-  const int fd =
-      ::open(target.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return OutcomeOfErrno(errno, true);
-  if (!r.exists) cache_.Invalidate(r.dir);
+  const int dirFd = r.targetDirFd();
+  // A new entry is made only where none is (O_EXCL never follows a link).
+  const int flags = r.exists ? O_RDWR | O_NONBLOCK : O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK;
+  int fd = OpenFileStep(dirFd, r.targetName, flags, 0666);
+  if (fd < 0) return OutcomeOfErrno(errno == EEXIST ? EACCES : errno, true);
+  if (!r.exists) cache_.Invalidate(r.targetDirPath());
   struct stat st {};
   // Truncate only once the lock is held: a file another handle keeps to
   // itself must not lose its content to a failed create.
@@ -125,6 +156,14 @@ Outcome HostDos::CreateAttempt(const DosPath& p, uint8_t attr, int16_t& handle) 
     ::close(fd);
     return Outcome::Error(err == EWOULDBLOCK ? uint16_t{kErrSharingViolation}
                                              : uint16_t{kErrAccessDenied});
+  }
+  if (st.st_nlink > 1) {
+    const int fresh = ReplaceLinkedEntry(dirFd, r.targetName, st);
+    const int err = errno;
+    ::close(fd);
+    if (fresh < 0) return OutcomeOfErrno(err, true);
+    cache_.Invalidate(r.targetDirPath());
+    fd = fresh;
   }
   if (::ftruncate(fd, 0) != 0) {
     const int err = errno;
