@@ -69,8 +69,8 @@ StepMethod CurrentStepMethod() {
   return static_cast<StepMethod>(m);
 }
 
-void ForceStepMethod(StepMethod m) {
-  method.store(static_cast<int>(m), std::memory_order_relaxed);
+void ForceStepMethod(std::optional<StepMethod> m) {
+  method.store(m ? static_cast<int>(*m) : kNoMethod, std::memory_order_relaxed);
 }
 
 int OpenDirStep(int dirFd, const std::string& name) {

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ravex::platform::host {
@@ -32,8 +33,8 @@ using SharedFd = std::shared_ptr<const HostFd>;
 enum class StepMethod { kOpenat2, kOpenat };
 // The method in use: openat2 when the kernel answers it, probed once.
 StepMethod CurrentStepMethod();
-// Tests run both methods on a kernel that has openat2.
-void ForceStepMethod(StepMethod method);
+// Tests run both methods on a kernel that has openat2; nothing probes again.
+void ForceStepMethod(std::optional<StepMethod> method);
 
 // A directory's descriptor for further steps (O_PATH: only search
 // permission is needed, as for a path walk).  -1 with errno set; ELOOP or

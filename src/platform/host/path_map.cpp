@@ -37,16 +37,22 @@ std::optional<std::string> BelowRoot(const std::string& root, const std::string&
   return path.substr(prefix.size());
 }
 
-// An absolute link target as a path below the drive's root.  Its text may
-// name the root as mounted or as it really is; a target written through
-// other links outside is looked up as text only, and the walk that follows
+// The same for a path that goes through links or ".." outside the drive: the
+// host resolves the text (it has no ".." left), and the walk that follows
 // still goes step by step beneath the root.
-std::optional<std::string> AbsoluteTargetBelowRoot(const DriveRoot& root, const std::string& text) {
-  if (auto rel = BelowRoot(root.path, text)) return rel;
-  if (auto rel = BelowRoot(root.mounted, text)) return rel;
+std::optional<std::string> RealBelowRoot(const DriveRoot& root, const std::string& text) {
   char buf[PATH_MAX];
   if (!::realpath(text.c_str(), buf)) return std::nullopt;
   return BelowRoot(root.path, buf);
+}
+
+// An absolute link target as a path below the drive's root.  Its text may
+// name the root as mounted or as it really is, or reach it through other
+// links outside.
+std::optional<std::string> AbsoluteTargetBelowRoot(const DriveRoot& root, const std::string& text) {
+  if (auto rel = BelowRoot(root.path, text)) return rel;
+  if (auto rel = BelowRoot(root.mounted, text)) return rel;
+  return RealBelowRoot(root, text);
 }
 
 std::vector<std::string> SplitHostPath(const std::string& text) {
@@ -161,13 +167,23 @@ bool PathMapper::Follow(const DriveRoot& root, DirChain chain, const std::string
     below = *rel;
     chain.resize(1);
   }
-  const std::vector<std::string> parts = SplitHostPath(below);
+  std::vector<std::string> parts = SplitHostPath(below);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     const bool last = i + 1 == parts.size();
     if (part == "..") {
-      if (chain.size() == 1) return false;
-      chain.pop_back();
+      if (chain.size() > 1) {
+        chain.pop_back();
+        continue;
+      }
+      // Above the root the text may still come back inside ("../C/X" with
+      // the drive on .../C).
+      std::string text = chain.back().path;
+      for (std::size_t k = i; k < parts.size(); ++k) text = JoinHostPath(text, parts[k]);
+      const auto rel = RealBelowRoot(root, text);
+      if (!rel) return false;
+      parts = SplitHostPath(*rel);
+      i = static_cast<std::size_t>(-1);
       continue;
     }
     struct stat st {};
