@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "dos_fixture.h"
 #include "platform/host/dir_cache.h"
 #include "platform/host/dos_tables.h"
@@ -183,6 +185,41 @@ TEST_P(DosConfinement, ACreateNeverWritesThroughAHardLink) {
   struct stat again {};
   ASSERT_EQ(::stat((drive_ / "table.dat").c_str(), &again), 0);
   EXPECT_EQ(again.st_ino, st.st_ino);
+}
+
+// Writing into a file or setting its attributes changes the inode; when the
+// entry has other hard links it first gets a copy of its own.
+TEST_P(DosConfinement, NoWriteOrAttributeReachesAnotherHardLink) {
+  const fs::path secret = outside_.path() / "secret.txt";
+  fs::create_hard_link(secret, drive_ / "open.dat");
+  fs::create_hard_link(secret, drive_ / "attr.dat");
+  ASSERT_EQ(dos_->SetAttributes("C:\\OPEN.DAT", kAttrHidden | kAttrArchive), 0);
+  EXPECT_EQ(fs::hard_link_count(drive_ / "open.dat"), 1u);
+  int16_t h = -1;
+  ASSERT_EQ(dos_->Open("C:\\OPEN.DAT", kAccessWrite, h), 0);
+  uint32_t done = 0;
+  EXPECT_EQ(dos_->Write(h, "S", 1, done), 0);
+  EXPECT_EQ(dos_->Close(h), 0);
+  EXPECT_EQ(ReadHostFile(drive_ / "open.dat"), "Secret");
+  uint8_t attr = 0;
+  EXPECT_EQ(dos_->GetAttributes("C:\\OPEN.DAT", attr), 0);
+  EXPECT_EQ(attr, kAttrHidden | kAttrArchive);
+  // Reading needs no copy.
+  fs::create_hard_link(drive_ / "attr.dat", drive_ / "read.dat");
+  ASSERT_EQ(dos_->Open("C:\\READ.DAT", kAccessRead, h), 0);
+  EXPECT_EQ(dos_->Close(h), 0);
+  EXPECT_EQ(fs::hard_link_count(drive_ / "read.dat"), 3u);
+  ASSERT_EQ(dos_->SetAttributes("C:\\ATTR.DAT", kAttrReadOnly), 0);
+  EXPECT_EQ(fs::status(drive_ / "attr.dat").permissions() & fs::perms::owner_write,
+            fs::perms::none);
+  EXPECT_EQ(ReadHostFile(drive_ / "attr.dat"), "secret");
+  EXPECT_EQ(fs::hard_link_count(secret), 2u);  // read.dat still shares it
+  ExpectOutsideUntouched();
+  // No temporary name is left behind.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(drive_)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"attr.dat", "open.dat", "read.dat", "real"}));
 }
 
 INSTANTIATE_FOR_BOTH_STEP_METHODS(DosConfinement);

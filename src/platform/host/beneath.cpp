@@ -60,6 +60,11 @@ HostFd::~HostFd() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+void HostFd::Reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
 StepMethod CurrentStepMethod() {
   int m = method.load(std::memory_order_relaxed);
   if (m == kNoMethod) {

@@ -24,6 +24,7 @@ class HostFd {
   HostFd(const HostFd&) = delete;
   HostFd& operator=(const HostFd&) = delete;
   int get() const { return fd_; }
+  void Reset(int fd);
 
  private:
   int fd_;

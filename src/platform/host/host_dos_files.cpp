@@ -13,6 +13,7 @@
 #include "platform/host/beneath.h"
 #include "platform/host/dos_attributes.h"
 #include "platform/host/host_dos_impl.h"
+#include "platform/host/own_inode.h"
 
 namespace ravex::platform::host {
 
@@ -41,33 +42,32 @@ bool ReadOnlyFile(const struct stat& st) {
   return !(st.st_mode & S_IWUSR);
 }
 
-// A file that has other hard links is one inode under several names, maybe
-// some outside the drive: truncating it would empty them all.  The entry
-// gets a new file of its own instead, with the old one's owner and mode;
-// the other names keep the old content.  Returns the new file's descriptor
-// (locked like a created one), or -1 with errno set.
-int ReplaceLinkedEntry(int dirFd, const std::string& name, struct stat& st) {
-  if (::unlinkat(dirFd, name.c_str(), 0) != 0) return -1;
-  const int fd = OpenFileStep(dirFd, name, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK, 0600);
-  if (fd < 0) return -1;
-  struct stat now {};
-  if (::fchmod(fd, st.st_mode & 0777) != 0 || ::flock(fd, LockFor(0)) != 0) {
-    const int err = errno;
-    ::close(fd);
-    errno = err;
+// The entry gets an inode of its own (own_inode.h) in place of the one open
+// as fd, locked with lock.  Returns its descriptor, or -1 with errno set.
+int OwnInode(int dirFd, const std::string& name, int fd, const struct stat& st, bool copy,
+             int lock) {
+  int from = fd;
+  int reader = -1;
+  if (copy && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY) {
+    reader = OpenFileStep(dirFd, name, O_RDONLY | O_NONBLOCK);
+    struct stat now {};
+    if (reader < 0 || ::fstat(reader, &now) != 0 || now.st_dev != st.st_dev ||
+        now.st_ino != st.st_ino) {
+      if (reader >= 0) ::close(reader);
+      errno = EACCES;
+      return -1;
+    }
+    from = reader;
+  }
+  const int fresh = SeparateLinkedEntry(dirFd, name, from, st, copy);
+  const int err = errno;
+  if (reader >= 0) ::close(reader);
+  if (fresh < 0 || ::flock(fresh, lock) != 0) {
+    if (fresh >= 0) ::close(fresh);
+    errno = fresh < 0 ? err : EWOULDBLOCK;
     return -1;
   }
-  // Only a privileged program can give the file back to its owner; for any
-  // other the file stays its own, as any new file would.
-  [[maybe_unused]] const int owned = ::fchown(fd, st.st_uid, st.st_gid);
-  if (::fstat(fd, &now) != 0) {
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return -1;
-  }
-  st = now;
-  return fd;
+  return fresh;
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ Outcome HostDos::OpenAttempt(const DosPath& p, uint8_t access, uint8_t share, in
       access != kAccessRead && !drives_[static_cast<std::size_t>(p.drive)].readOnly;
   int flags = O_RDONLY;
   if (hostWrite) flags = access == kAccessWrite ? O_WRONLY : O_RDWR;
-  const int fd = OpenFileStep(r.targetDirFd(), r.targetName, flags | O_NONBLOCK);
+  int fd = OpenFileStep(r.targetDirFd(), r.targetName, flags | O_NONBLOCK);
   if (fd < 0) return OutcomeOfErrno(errno, hostWrite);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -118,6 +118,14 @@ Outcome HostDos::OpenAttempt(const DosPath& p, uint8_t access, uint8_t share, in
     const int err = errno;
     ::close(fd);
     return Outcome::Error(DosErrorOfErrno(err));
+  }
+  if (hostWrite && st.st_nlink > 1) {
+    const int fresh = OwnInode(r.targetDirFd(), r.targetName, fd, st, true, LockFor(share));
+    const int err = errno;
+    ::close(fd);
+    if (fresh < 0) return OutcomeOfErrno(err, true);
+    cache_.Invalidate(r.targetDirPath());
+    fd = fresh;
   }
   files_[static_cast<std::size_t>(slot)] = {fd, p.drive, access, false};
   handle = static_cast<int16_t>(kFirstHandle + slot);
@@ -158,10 +166,13 @@ Outcome HostDos::CreateAttempt(const DosPath& p, uint8_t attr, int16_t& handle) 
                                              : uint16_t{kErrAccessDenied});
   }
   if (st.st_nlink > 1) {
-    const int fresh = ReplaceLinkedEntry(dirFd, r.targetName, st);
+    const int fresh = OwnInode(dirFd, r.targetName, fd, st, false, LockFor(0));
     const int err = errno;
     ::close(fd);
-    if (fresh < 0) return OutcomeOfErrno(err, true);
+    if (fresh < 0 || ::fstat(fresh, &st) != 0) {
+      if (fresh >= 0) ::close(fresh);
+      return OutcomeOfErrno(err, true);
+    }
     cache_.Invalidate(r.targetDirPath());
     fd = fresh;
   }

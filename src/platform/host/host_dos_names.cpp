@@ -10,6 +10,7 @@
 #include "platform/host/beneath.h"
 #include "platform/host/dos_attributes.h"
 #include "platform/host/host_dos_impl.h"
+#include "platform/host/own_inode.h"
 
 namespace ravex::platform::host {
 
@@ -113,10 +114,19 @@ Outcome HostDos::SetAttributesAttempt(const DosPath& p, uint8_t attr) {
   // file checked here, never through its name again.
   AttributeObject object;
   if (Outcome o = OpenResolved(r, p, object); o.critical || o.error) return o;
-  const HostFd owner(object.fd);
+  HostFd owner(object.fd);
   const bool isDir = S_ISDIR(r.st.st_mode);
   if (!isDir && (attr & kAttrDirectory)) return Outcome::Error(kErrAccessDenied);
   if (Outcome o = WriteProtectCheck(p.drive); o.critical) return o;
+  // The mode belongs to the inode: a file with other names gets its own.
+  if (!isDir && r.st.st_nlink > 1) {
+    if (object.pathOnly) return Outcome::Error(kErrAccessDenied);
+    const int fresh = SeparateLinkedEntry(r.targetDirFd(), r.targetName, object.fd, r.st, true);
+    if (fresh < 0) return OutcomeOfErrno(errno, true);
+    cache_.Invalidate(r.targetDirPath());
+    owner.Reset(fresh);
+    object.fd = fresh;
+  }
   const uint8_t kept = attr & static_cast<uint8_t>(~kAttrDirectory);
   if (const int err = WriteDosAttributes(object, r.st, kept)) return OutcomeOfErrno(err, true);
   return Outcome::Ok();
