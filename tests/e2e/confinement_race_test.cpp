@@ -184,10 +184,10 @@ class Swapper {
 constexpr uint32_t kCanaryLengths[] = {777, 555, 444};
 
 // Each round runs the binaries nine times under attack.  Before the layer
-// acted through descriptors, every run of this test failed on an idle or a
-// busy machine (writes and mode changes through hard links in every round;
-// through swapped links and directories in every second round or so when
-// idle, far less often when the processors are shared).
+// acted through descriptors, every run of this test failed on a busy
+// machine: writes and mode changes through hard links in every round,
+// and now and then a listing through a swapped directory, the more often the
+// less the processors are shared.
 constexpr int kRounds = 6;
 
 TEST(ConfinementRace, NothingOutsideTheDriveIsTouchedOrListed) {
