@@ -155,6 +155,17 @@ TEST_P(DosConfinement, LinksAreJudgedByWhereTheyLead) {
     EXPECT_EQ(Put(path, "written"), kErrPathNotFound) << path;
   }
   EXPECT_EQ(Get("C:\\DIR-LINK\\..\\REAL\\DATA.TXT"), "inside");
+  // Links are counted over the whole walk, as the kernel counts them: a
+  // target that names links that name links gives up, rather than taking
+  // 4 to the power of 12 steps.
+  fs::create_directory_symlink("real", drive_ / "b12");
+  for (int k = 11; k >= 0; --k) {
+    const std::string next = "b" + std::to_string(k + 1);
+    fs::create_directory_symlink(next + "/../" + next + "/../" + next + "/../" + next,
+                                 drive_ / ("b" + std::to_string(k)));
+  }
+  EXPECT_EQ(Get("C:\\B11\\DATA.TXT"), "inside");
+  EXPECT_EQ(Get("C:\\B0\\DATA.TXT"), std::nullopt);
   ExpectOutsideUntouched();
 }
 

@@ -147,15 +147,16 @@ uint16_t ParseDosPath(std::string_view path, int currentDrive, bool wildcards, D
 
 bool PathMapper::FollowLink(const DriveRoot& root, const DirChain& chain, const std::string& name,
                             ResolvedPath& out) {
-  return Follow(root, chain, name, 0, out);
+  int links = 0;
+  return Follow(root, chain, name, links, out);
 }
 
 // Reads the link and walks its target from the link's directory (or from the
-// root for an absolute one), one step at a time; ".." above the root, a
-// missing entry or too many links block it.
-bool PathMapper::Follow(const DriveRoot& root, DirChain chain, const std::string& name, int depth,
+// root for an absolute one), one step at a time; a target outside, a missing
+// entry or too many links (counted over the whole walk) block it.
+bool PathMapper::Follow(const DriveRoot& root, DirChain chain, const std::string& name, int& links,
                         ResolvedPath& out) {
-  if (depth >= kMaxLinks) return false;
+  if (++links > kMaxLinks) return false;
   char buf[PATH_MAX];
   const ssize_t n = ::readlinkat(chain.back().fd->get(), name.c_str(), buf, sizeof buf);
   if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return false;
@@ -178,9 +179,9 @@ bool PathMapper::Follow(const DriveRoot& root, DirChain chain, const std::string
       }
       // Above the root the text may still come back inside ("../C/X" with
       // the drive on .../C).
-      std::string text = chain.back().path;
-      for (std::size_t k = i; k < parts.size(); ++k) text = JoinHostPath(text, parts[k]);
-      const auto rel = RealBelowRoot(root, text);
+      std::string outward = chain.back().path;
+      for (std::size_t k = i; k < parts.size(); ++k) outward = JoinHostPath(outward, parts[k]);
+      const auto rel = RealBelowRoot(root, outward);
       if (!rel) return false;
       parts = SplitHostPath(*rel);
       i = static_cast<std::size_t>(-1);
@@ -190,7 +191,7 @@ bool PathMapper::Follow(const DriveRoot& root, DirChain chain, const std::string
     if (::fstatat(chain.back().fd->get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
       return false;
     if (S_ISLNK(st.st_mode)) {
-      if (!Follow(root, chain, part, depth + 1, out)) return false;
+      if (!Follow(root, chain, part, links, out)) return false;
       if (last) return true;
       if (!EnterDirectory(out, chain)) return false;
       continue;

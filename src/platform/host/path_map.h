@@ -87,7 +87,7 @@ class PathMapper {
                   ResolvedPath& out);
 
  private:
-  bool Follow(const DriveRoot& root, DirChain chain, const std::string& name, int depth,
+  bool Follow(const DriveRoot& root, DirChain chain, const std::string& name, int& links,
               ResolvedPath& out);
   DirCache& cache_;
 };
