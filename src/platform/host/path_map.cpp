@@ -233,6 +233,10 @@ uint16_t PathMapper::Resolve(const DriveRoot& root, const std::vector<std::strin
     }
     const DirRef& here = chain.back();
     const auto host = cache_.Find(here.path, here.fd->get(), c);
+    if (!host && !last) return kErrPathNotFound;
+    // A directory on the way is simply entered; only an entry that is no
+    // directory (a link, maybe) needs a closer look.
+    if (!last && Descend(chain, *host)) continue;
     ResolvedPath r;
     r.dir = here;
     r.name = host ? *host : Cp866ToUtf8(c);
