@@ -15,6 +15,7 @@
 #include "platform/host/host_dos.h"
 #include "platform/host/host_output.h"
 #include "platform/host/host_signals.h"
+#include "platform/host/printable_text.h"
 #include "platform/host/program_path.h"
 #include "platform/host/terminal_display.h"
 #include "platform/host/terminal_keys.h"
@@ -178,7 +179,7 @@ std::unique_ptr<Machine> StartHostMachine(int /*argc*/, char** argv, bool fullSc
   const std::string exe = ExecutablePath(argv != nullptr ? argv[0] : nullptr);
   const std::string name = ProgramName(exe);
   auto fail = [&name](const std::string& error) {
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), EscapeControls(error).c_str());
     return std::unique_ptr<Machine>();
   };
 
