@@ -15,6 +15,7 @@
 #include "platform/dos_time.h"
 #include "platform/host/dir_cache.h"
 #include "platform/host/dos_tables.h"
+#include "platform/host/file_identity.h"
 #include "platform/host/host_dos.h"
 #include "platform/host/path_map.h"
 
@@ -82,6 +83,9 @@ class HostDos final : public Dos {
   FarPtr ListOfLists() override { return kListOfListsAddress; }
   std::optional<FarPtr> UpcaseTable() override;
   uint8_t DesqviewProbe() override { return 0xFF; }
+
+  // Behind IdentifyFile (file_identity.cpp).
+  uint16_t Identify(std::string_view path, FileIdentity& out);
 
  private:
   struct Drive {
