@@ -185,9 +185,9 @@ TEST_F(QuickCheckTest, HugeFilesAreReportedAndNeverRead) {
   fs::resize_file(huge, 5ull << 30);
   before = Opens();
   ASSERT_EQ(0, Run({"--full", "C:"})) << err;
+  EXPECT_EQ(withoutHuge, Opens() - before) << "HUGE.DAT is never opened";
   EXPECT_EQ((Lines{"0>1", "Z", "B", "A C:\\A.COM 1", "E"}), ReadTransfer());
   EXPECT_NE(std::string::npos, err.find("C:\\HUGE.DAT: 4 GiB or larger")) << err;
-  EXPECT_EQ(withoutHuge, Opens() - before) << "HUGE.DAT is never opened";
 }
 
 // Two real directories that list alike are both walked; only a link back
