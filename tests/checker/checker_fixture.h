@@ -10,8 +10,8 @@
 
 #include "check_drive.h"
 #include "options.h"
-#include "platform/host/file_identity.h"
 #include "platform/dos_time.h"
+#include "platform/host/file_identity.h"
 #include "platform/testing/test_machine.h"
 #include "support/file_ops.h"
 #include "support/runtime.h"

@@ -37,7 +37,8 @@ std::map<std::string, std::string> DiskState(const fs::path& dir) {
       std::ostringstream text;
       text << "state " << s.state;
       for (const FileEntry& f : s.files)
-        text << "\n" << f.name << " " << f.size << " " << f.legacy << " "
+        text << "\n"
+             << f.name << " " << f.size << " " << f.legacy << " "
              << std::string(f.digest.begin(), f.digest.end());
       bytes = text.str();
     }

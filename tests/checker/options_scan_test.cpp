@@ -54,8 +54,7 @@ TEST_F(ScanTest, LinksBackUpAreNotFollowedForever) {
   ASSERT_EQ(0, Run({"C:"})) << err;
   EXPECT_EQ((std::vector<std::string>{"0>1", "Z", "B", "A C:\\A\\B.COM 1", "A C:\\Z.COM 1", "E"}),
             ReadTransfer());
-  EXPECT_NE(std::string::npos, err.find("C:\\A\\UP1\\: a directory it lies in, met again"))
-      << err;
+  EXPECT_NE(std::string::npos, err.find("C:\\A\\UP1\\: a directory it lies in, met again")) << err;
   EXPECT_NE(std::string::npos, err.find("C:\\A\\UP2\\: a directory it lies in")) << err;
 }
 

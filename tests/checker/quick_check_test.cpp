@@ -163,9 +163,9 @@ TEST_F(QuickCheckTest, ListingFromScratchKeepsAWaitingRequest) {
   ASSERT_EQ(0, dos().Delete(kSnapshotC));
 
   ASSERT_EQ(0, Run({"--cure", "C:"})) << err;
-  EXPECT_EQ((Lines{"0>3", "Z", "B", "A C:\\A.COM 1", "A C:\\B.COM 1", "E", "R", "U C:\\A.COM 1",
-                   "E"}),
-            ReadTransfer());
+  EXPECT_EQ(
+      (Lines{"0>3", "Z", "B", "A C:\\A.COM 1", "A C:\\B.COM 1", "E", "R", "U C:\\A.COM 1", "E"}),
+      ReadTransfer());
   EXPECT_EQ(side, Get(kSideC));
   EXPECT_NE(std::string::npos, out.find("restoration request of 1 files waiting")) << out;
   // The file still waits: the next run asks again rather than dropping it.

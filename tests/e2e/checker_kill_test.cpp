@@ -1,8 +1,8 @@
 // The real checker binary killed with SIGKILL at moments spread over a run,
 // then simply run again: the disk ends as after an uninterrupted run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,7 +82,8 @@ TEST(CheckerKill, SigkillAtAnyMomentIsPutRightByTheNextRun) {
           << "content " << d << " " << f << std::string(f * 7, 'x');
   }
   ASSERT_EQ(0, RunChecker(before, log)) << ReadFile(log);
-  for (int f = 0; f < 300; f += 3) std::ofstream(before / "D7" / ("FILE" + std::to_string(f) + ".COM")) << "changed";
+  for (int f = 0; f < 300; f += 3)
+    std::ofstream(before / "D7" / ("FILE" + std::to_string(f) + ".COM")) << "changed";
   for (int f = 0; f < 50; ++f) std::ofstream(before / ("NEW" + std::to_string(f) + ".EXE")) << "MZ";
 
   CopyDisk(before, disk);

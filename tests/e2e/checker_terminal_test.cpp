@@ -67,9 +67,10 @@ TEST(CheckerTerminal, ProgressLineOnlyOnATerminal) {
                                 << " " RAVEXCHK_PATH " C: 2>" << redirected.string()
                                 << "\necho rc=$?\nsleep 30\n";
   const std::string tmux = "tmux -L " + socket + " ";
-  ASSERT_EQ(0, std::system((tmux + "new-session -d -x 100 -y 20 'sh " + (dir / "run.sh").string() +
-                            "'")
-                               .c_str()));
+  ASSERT_EQ(
+      0,
+      std::system(
+          (tmux + "new-session -d -x 100 -y 20 'sh " + (dir / "run.sh").string() + "'").c_str()));
   // Everything written to the terminal, escape sequences and all.
   ASSERT_EQ(0, std::system((tmux + "pipe-pane -o 'cat >>" + raw.string() + "'").c_str()));
   std::string pane;

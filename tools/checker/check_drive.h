@@ -8,9 +8,9 @@
 
 #include "digest_files.h"
 #include "options.h"
-#include "scan.h"
 #include "platform/dos_time.h"
 #include "platform/machine.h"
+#include "scan.h"
 #include "support/runtime.h"
 
 namespace ravex::checker {

@@ -61,9 +61,9 @@ bool ReadTransfer(Dos& dos, const std::string& path, ExistingTransfer& t) {
 std::string TemporaryName(const std::string& path) {
   const std::size_t dot = path.rfind('.');
   const std::size_t slash = path.rfind('\\');
-  const std::string stem =
-      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot)
-                                                                              : path;
+  const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                               ? path.substr(0, dot)
+                               : path;
   return stem + ".$$$";
 }
 
@@ -93,7 +93,8 @@ uint16_t RecoverInterrupted(Dos& dos, const DriveFiles& f, char drive, Recovery&
   const bool newSnapshot = FileExists(dos, f.snapshotTemp, rc);
   if (!steps.Do(rc, f.snapshotTemp)) return steps.rc();
   // Only what was left behind needs the TransferFile read here.
-  if (what != Recovery::kFinished && newSnapshot && (!transfer || !ReadTransfer(dos, f.transfer, t)))
+  if (what != Recovery::kFinished && newSnapshot &&
+      (!transfer || !ReadTransfer(dos, f.transfer, t)))
     t = ExistingTransfer{};
   if (newSnapshot) {
     Bytes bytes;

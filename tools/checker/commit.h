@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos.h"
 #include "plan.h"
+#include "platform/dos.h"
 
 namespace ravex::checker {
 
@@ -35,15 +35,15 @@ struct DriveFiles {
 std::string TemporaryName(const std::string& path);
 
 enum class Recovery {
-  kNone,        // nothing was left
-  kUndone,      // unfinished temporary files were deleted; the old files stand
-  kFinished,    // the new files were put in place
+  kNone,      // nothing was left
+  kUndone,    // unfinished temporary files were deleted; the old files stand
+  kFinished,  // the new files were put in place
 };
 
 // Looks for what an interrupted run left and finishes or undoes its work.
 // 0, or the DOS error that stopped it (failed names the file).
-uint16_t RecoverInterrupted(platform::Dos& dos, const DriveFiles& files, char drive,
-                            Recovery& what, std::string& failed);
+uint16_t RecoverInterrupted(platform::Dos& dos, const DriveFiles& files, char drive, Recovery& what,
+                            std::string& failed);
 
 // Writes what the plan says in the order above.  0, or the DOS error that
 // stopped it (failed names the file).

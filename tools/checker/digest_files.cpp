@@ -114,7 +114,8 @@ void DigestFiles(platform::Dos& dos, std::vector<DigestJob>& jobs, unsigned thre
   }
   DigestProgress totals;
   totals.totalFiles = jobs.size();
-  for (const DigestJob& j : jobs) totals.totalBytes += j.entry->id.Known() ? j.entry->id.size : j.entry->size;
+  for (const DigestJob& j : jobs)
+    totals.totalBytes += j.entry->id.Known() ? j.entry->id.size : j.entry->size;
   std::vector<std::thread> workers;
   workers.reserve(threads);
   for (unsigned i = 0; i < threads; ++i) workers.emplace_back([&digester] { digester.Work(); });

@@ -10,8 +10,8 @@ struct Options {
   bool help = false;
   bool version = false;
   bool cure = false;
-  bool full = false;   // digest every file, whatever the snapshot says
-  unsigned jobs = 0;   // files digested at once; 0: one per core
+  bool full = false;     // digest every file, whatever the snapshot says
+  unsigned jobs = 0;     // files digested at once; 0: one per core
   std::string tableDir;  // CP866 DOS path ending with a backslash; empty for general tables
   std::string drives;    // upper-case letters in command-line order, no repeats
 };

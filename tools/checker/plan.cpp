@@ -32,8 +32,9 @@ Bytes Header(const Stamp& base, const Stamp& current) {
 }
 
 const FileEntry* Find(const std::vector<FileEntry>& files, const std::string& name) {
-  const auto at = std::lower_bound(files.begin(), files.end(), name,
-                                   [](const FileEntry& e, const std::string& n) { return e.name < n; });
+  const auto at =
+      std::lower_bound(files.begin(), files.end(), name,
+                       [](const FileEntry& e, const std::string& n) { return e.name < n; });
   return at != files.end() && at->name == name ? &*at : nullptr;
 }
 
@@ -43,9 +44,9 @@ const FileEntry* Find(const std::vector<FileEntry>& files, const std::string& na
 void KeepRequested(const Previous& p, const std::vector<std::string>& names,
                    std::vector<FileEntry>& files) {
   for (const std::string& name : names) {
-    const auto at = std::lower_bound(
-        files.begin(), files.end(), name,
-        [](const FileEntry& e, const std::string& n) { return e.name < n; });
+    const auto at =
+        std::lower_bound(files.begin(), files.end(), name,
+                         [](const FileEntry& e, const std::string& n) { return e.name < n; });
     if (at == files.end() || at->name != name) continue;
     const FileEntry* old = p.snapshotOk ? Find(p.snapshot.files, name) : nullptr;
     if (old) {

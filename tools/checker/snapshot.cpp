@@ -127,8 +127,8 @@ bool DecodeSnapshot(const Bytes& bytes, char drive, Snapshot& out) {
   s.files.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     FileEntry e;
-    const bool ok = version == kSnapshotVersion ? DecodeEntry(in, drive, e)
-                                                : DecodeFirstEntry(in, drive, e);
+    const bool ok =
+        version == kSnapshotVersion ? DecodeEntry(in, drive, e) : DecodeFirstEntry(in, drive, e);
     if (!ok) return false;
     if (!s.files.empty() && !(s.files.back().name < e.name)) return false;
     s.files.push_back(std::move(e));

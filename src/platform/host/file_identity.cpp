@@ -19,7 +19,8 @@ uint16_t HostDos::Identify(std::string_view path, FileIdentity& out) {
   return RunWithCriticalErrors(p.drive, [&]() -> Outcome {
     ResolvedPath r;
     if (Outcome o = ResolveOn(p, r); o.critical || o.error) return o;
-    if (!r.exists) return Outcome::Error(p.components.empty() ? kErrPathNotFound : kErrFileNotFound);
+    if (!r.exists)
+      return Outcome::Error(p.components.empty() ? kErrPathNotFound : kErrFileNotFound);
     out.size = S_ISDIR(r.st.st_mode) ? 0 : static_cast<uint64_t>(r.st.st_size);
     out.mtime = Nanoseconds(r.st.st_mtim);
     out.ctime = Nanoseconds(r.st.st_ctim);
