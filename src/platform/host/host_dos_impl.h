@@ -139,6 +139,22 @@ class HostDos final : public Dos {
   NameUpcaser upcaser_;
   DirCache cache_;
   PathMapper mapper_;
+  // The directory whose files Identify named last: a walk that identifies
+  // every file of a directory resolves the directory once.
+  struct IdentifiedDir {
+    int drive = -1;
+    std::vector<std::string> components;
+    std::string root;
+    std::string dir;
+    int fd = -1;  // O_PATH descriptor of dir: each file is looked up from it
+    IdentifiedDir() = default;
+    IdentifiedDir(const IdentifiedDir&) = delete;
+    IdentifiedDir& operator=(const IdentifiedDir&) = delete;
+    ~IdentifiedDir();
+  };
+  IdentifiedDir identified_;
+  Outcome IdentifyAttempt(const DosPath& p, FileIdentity& out);
+  void Forget();
 };
 
 template <class Attempt>
