@@ -259,8 +259,10 @@ TEST_F(RunTest, WriteFailuresLeaveTheOldFilesAsTheyWere) {
   MarkProcessed(rt);
   const std::string snapshot = Get(kSnapshotC), transfer = Get(kTransferC);
   Put("C:\\B.COM", "b");
-  // The new snapshot is written first, then the new TransferFile.
-  const std::vector<std::pair<int, std::string>> cases = {{0, kSnapshotC}, {1, kTransferC}};
+  // The new snapshot is written first (its entries, then its check value),
+  // then the new TransferFile.
+  const std::vector<std::pair<int, std::string>> cases = {
+      {0, kSnapshotC}, {1, kSnapshotC}, {2, kTransferC}};
   for (const auto& [after, file] : cases) {
     SCOPED_TRACE(file);
     tm.faults().ShortWrite(5, after);

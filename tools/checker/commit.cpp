@@ -133,8 +133,8 @@ uint16_t RecoverInterrupted(Dos& dos, const DriveFiles& f, char drive, Recovery&
 
 uint16_t CommitPlan(Dos& dos, const DriveFiles& f, const Plan& plan, std::string& failed) {
   Steps steps(failed);
-  if (plan.writeSnapshot &&
-      !steps.Do(WriteNewFile(dos, f.snapshotTemp, EncodeSnapshot(plan.snapshot)), f.snapshot))
+  const auto snapshot = [&plan](const ByteSink& sink) { EncodeSnapshotTo(plan.snapshot, sink); };
+  if (plan.writeSnapshot && !steps.Do(WriteNewFile(dos, f.snapshotTemp, snapshot), f.snapshot))
     return steps.rc();
   if (plan.writeTransfer) {
     if (plan.request && !steps.Do(WriteNewFile(dos, f.sideTemp, plan.side), f.side))

@@ -1,5 +1,6 @@
 #include "compare.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/cp866.h"
@@ -32,7 +33,7 @@ void Changed(const FileEntry& before, const FileEntry& after, const CompareRules
 
 }  // namespace
 
-Comparison Compare(const std::vector<FileEntry>& old, const std::vector<FileEntry>& now,
+Comparison Compare(const std::vector<FileEntry>& old, std::vector<FileEntry>&& now,
                    const CompareRules& rules) {
   Comparison c;
   std::size_t i = 0, j = 0;
@@ -42,13 +43,13 @@ Comparison Compare(const std::vector<FileEntry>& old, const std::vector<FileEntr
       ++c.deleted;
     } else if (i == old.size() || now[j].name < old[i].name) {
       c.batch.push_back(ItemOf('A', now[j]));
-      c.accepted.push_back(now[j++]);
+      c.accepted.push_back(std::move(now[j++]));
       ++c.added;
     } else {
       if (Differs(old[i], now[j]))
         Changed(old[i], now[j], rules, c);
       else
-        c.accepted.push_back(now[j]);
+        c.accepted.push_back(std::move(now[j]));
       ++i;
       ++j;
     }
@@ -56,11 +57,20 @@ Comparison Compare(const std::vector<FileEntry>& old, const std::vector<FileEntr
   return c;
 }
 
-std::vector<Item> ListAll(const std::vector<FileEntry>& files) {
-  std::vector<Item> items;
-  items.reserve(files.size());
-  for (const FileEntry& e : files) items.push_back(ItemOf('A', e));
-  return items;
+void PutListing(Bytes& out, const std::vector<FileEntry>& files) {
+  std::size_t size = 2 * kRecordHead;
+  for (const FileEntry& e : files) size += kRecordHead + std::min(e.name.size(), kMaxItemName);
+  out.reserve(out.size() + size);
+  PutCommand(out, 'B');
+  for (const FileEntry& e : files) {
+    PutU8(out, 'A');
+    PutU16(out, e.time);
+    PutU16(out, e.date);
+    PutU32(out, e.size);
+    PutText(out, std::string_view(e.name).substr(0, kMaxItemName));
+    PutU8(out, 0);
+  }
+  PutCommand(out, 'E');
 }
 
 std::string DisplayName(const FileEntry& before, const FileEntry& after) {

@@ -36,13 +36,12 @@ uint16_t ReadOpen(Dos& dos, int16_t handle, uint32_t limit, Bytes& out) {
   return platform::kErrNone;
 }
 
-uint16_t WriteOpen(Dos& dos, int16_t handle, const Bytes& bytes) {
+uint16_t WriteOpen(Dos& dos, int16_t handle, const uint8_t* data, std::size_t size) {
   std::size_t written = 0;
-  while (written < bytes.size()) {
-    const uint32_t want =
-        static_cast<uint32_t>(std::min<std::size_t>(kChunk, bytes.size() - written));
+  while (written < size) {
+    const uint32_t want = static_cast<uint32_t>(std::min<std::size_t>(kChunk, size - written));
     uint32_t done = 0;
-    if (const uint16_t rc = dos.Write(handle, bytes.data() + written, want, done)) return rc;
+    if (const uint16_t rc = dos.Write(handle, data + written, want, done)) return rc;
     if (done != want) return kErrDiskFull;
     written += done;
   }
@@ -62,10 +61,20 @@ uint16_t ReadWholeFile(Dos& dos, std::string_view path, uint32_t limit, Bytes& o
 }
 
 uint16_t WriteNewFile(Dos& dos, std::string_view path, const Bytes& bytes) {
+  return WriteNewFile(dos, path,
+                      [&bytes](const ByteSink& sink) { sink(bytes.data(), bytes.size()); });
+}
+
+uint16_t WriteNewFile(Dos& dos, std::string_view path,
+                      const std::function<void(const ByteSink&)>& produce) {
   if (const uint16_t rc = DeleteIfExists(dos, path)) return rc;
   int16_t handle = -1;
   if (const uint16_t rc = dos.Create(path, platform::kAttrArchive, handle)) return rc;
-  uint16_t rc = WriteOpen(dos, handle, bytes);
+  uint16_t rc = platform::kErrNone;
+  produce([&](const uint8_t* data, std::size_t size) {
+    if (rc == platform::kErrNone) rc = WriteOpen(dos, handle, data, size);
+    return rc == platform::kErrNone;
+  });
   if (rc == platform::kErrNone) rc = dos.Commit(handle);
   const uint16_t closed = dos.Close(handle);
   return rc ? rc : closed;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ uint16_t ReadWholeFile(platform::Dos& dos, std::string_view path, uint32_t limit
 // Creates the file afresh (an old one of the name is deleted first), writes
 // bytes and commits them to the disk before it closes the file.
 uint16_t WriteNewFile(platform::Dos& dos, std::string_view path, const Bytes& bytes);
+// The same, with the bytes handed to the sink in pieces by produce.
+uint16_t WriteNewFile(platform::Dos& dos, std::string_view path,
+                      const std::function<void(const ByteSink&)>& produce);
 // Puts the finished file `from` in the place of `path`: from takes the old
 // file's attributes (with archive set, so a hidden or read-only TransferFile
 // stays so), the old file is deleted and from renamed.  DOS cannot rename

@@ -67,7 +67,7 @@ void PlanFull(const Previous& p, std::vector<FileEntry> now, platform::DosStamp 
   plan.state = NextState(LastState(p));
   plan.transfer = Header(MakeStamp(0, written), MakeStamp(plan.state, written));
   PutCommand(plan.transfer, 'Z');
-  PutBlock(plan.transfer, 'B', ListAll(now));
+  PutListing(plan.transfer, now);
   // A request still waiting is never lost with the old file.
   if (p.transferOk && p.transfer.hadRequests) {
     const std::vector<std::string> names = RequestedNames(p.transfer.requests);
@@ -124,7 +124,19 @@ Plan MakePlan(const Previous& previous, std::vector<FileEntry> now, const Compar
     return plan;
   }
   const ExistingTransfer& t = previous.transfer;
-  plan.comparison = Compare(previous.snapshot.files, now, rules);
+  const bool processed = t.base.state == t.current.state;
+  // A file that the cure module has left unread for so long that a further
+  // batch could take it past what can be read back is replaced by a listing
+  // from scratch.  Every item of the batch and the request names a file of
+  // the snapshot or of the drive, which bounds what they add.
+  std::size_t size = kHeaderBytes + 4 * kRecordHead + (processed ? 0 : t.changes.size());
+  for (const FileEntry& e : previous.snapshot.files) size += kRecordHead + e.name.size();
+  for (const FileEntry& e : now) size += kRecordHead + e.name.size();
+  if (size > kMaxTransferBytes) {
+    PlanFull(previous, std::move(now), written, plan);
+    return plan;
+  }
+  plan.comparison = Compare(previous.snapshot.files, std::move(now), rules);
   Comparison& c = plan.comparison;
   if (c.batch.empty() && c.request.empty()) {
     PlanQuiet(previous, plan);
@@ -132,18 +144,7 @@ Plan MakePlan(const Previous& previous, std::vector<FileEntry> now, const Compar
   }
   // A processed file starts the next step from its state; one the cure
   // module has not read yet grows by a further batch.
-  const bool processed = t.base.state == t.current.state;
   const Stamp base = processed ? t.current : t.base;
-  std::size_t size = kHeaderBytes + 2 * kRecordHead;
-  if (!processed) size += t.changes.size();
-  for (const Item& item : c.batch) size += kRecordHead + item.name.size();
-  for (const Item& item : c.request) size += kRecordHead * 2 + item.name.size();
-  // A file that the cure module has left unread for so long that it would
-  // grow past what can be read back is replaced by a listing from scratch.
-  if (size > kMaxTransferBytes) {
-    PlanFull(previous, std::move(now), written, plan);
-    return plan;
-  }
   plan.base = base.state;
   plan.state = NextState(LastState(previous));
   plan.transfer = Header(base, MakeStamp(plan.state, written));

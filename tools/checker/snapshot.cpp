@@ -79,11 +79,17 @@ Digest LegacyDigest(uint64_t fnv) {
   return d;
 }
 
-Bytes EncodeSnapshot(const Snapshot& snapshot) {
+bool EncodeSnapshotTo(const Snapshot& snapshot, const ByteSink& sink) {
+  constexpr std::size_t kPiece = 1u << 20;
+  ContentDigest check;
   Bytes out;
-  std::size_t size = 16 + kCheckBytes;
-  for (const FileEntry& e : snapshot.files) size += kEntryFixed + e.name.size();
-  out.reserve(size);
+  out.reserve(kPiece + kEntryFixed + kMaxListedName);
+  const auto flush = [&] {
+    check.Add(out.data(), out.size());
+    const bool ok = sink(out.data(), out.size());
+    out.clear();
+    return ok;
+  };
   PutText(out, kSnapshotMagic);
   PutU16(out, kSnapshotVersion);
   PutU16(out, snapshot.state);
@@ -101,9 +107,20 @@ Bytes EncodeSnapshot(const Snapshot& snapshot) {
     PutU64(out, static_cast<uint64_t>(e.id.ctime));
     PutU64(out, e.id.inode);
     PutU64(out, e.id.device);
+    if (out.size() >= kPiece && !flush()) return false;
   }
-  PutDigest(out, DigestOf(out.data(), out.size()));
-  return out;
+  if (!flush()) return false;
+  PutDigest(out, check.Finish());
+  return sink(out.data(), out.size());
+}
+
+Bytes EncodeSnapshot(const Snapshot& snapshot) {
+  Bytes all;
+  EncodeSnapshotTo(snapshot, [&all](const uint8_t* data, std::size_t size) {
+    all.insert(all.end(), data, data + size);
+    return true;
+  });
+  return all;
 }
 
 bool DecodeSnapshot(const Bytes& bytes, char drive, Snapshot& out) {

@@ -44,6 +44,9 @@ inline constexpr std::size_t kMaxListedName = 100;
 inline constexpr uint32_t kMaxSnapshotBytes = 1u << 30;
 
 Bytes EncodeSnapshot(const Snapshot& snapshot);
+// The same bytes in pieces of about a megabyte, so that a snapshot of a
+// million files never stands whole in memory beside the files' list.
+bool EncodeSnapshotTo(const Snapshot& snapshot, const ByteSink& sink);
 // False for anything but a complete, intact snapshot of drive (its names
 // must all lie on that drive), in this format or the first one.
 bool DecodeSnapshot(const Bytes& bytes, char drive, Snapshot& out);

@@ -58,6 +58,12 @@ Outcome HostDos::IdentifyAttempt(const DosPath& p, FileIdentity& out) {
     identified_.components = dirPart;
     identified_.root = root;
     identified_.dir = r.target;
+    // One listing for all the directory's files: of several spellings of a
+    // name the first by bytes is the one DOS opens.
+    if (const auto entries = cache_.List(r.target)) {
+      for (const DirEntry& e : *entries)
+        identified_.byUpper.emplace(upcaser_.Upcase(e.dos), e.host);
+    }
   }
   const std::string& last = p.components.back();
   if (last == "." || last == "..") {
@@ -67,13 +73,13 @@ Outcome HostDos::IdentifyAttempt(const DosPath& p, FileIdentity& out) {
     Fill(r.st, out);
     return Outcome::Ok();
   }
-  const auto host = cache_.Find(identified_.dir, last);
-  if (!host) return Outcome::Error(kErrFileNotFound);
+  const auto host = identified_.byUpper.find(upcaser_.Upcase(last));
+  if (host == identified_.byUpper.end()) return Outcome::Error(kErrFileNotFound);
   struct stat st {};
-  if (::fstatat(identified_.fd, host->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+  if (::fstatat(identified_.fd, host->second.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     return Outcome::Error(kErrFileNotFound);
   if (S_ISLNK(st.st_mode)) {
-    const std::string entry = JoinHostPath(identified_.dir, *host);
+    const std::string entry = JoinHostPath(identified_.dir, host->second);
     std::string real;
     if (!FollowLinkInside(root, entry, real) || ::stat(real.c_str(), &st) != 0)
       return Outcome::Error(kErrFileNotFound);
@@ -97,6 +103,7 @@ void HostDos::Forget() {
   identified_.fd = -1;
   identified_.drive = -1;
   identified_.components.clear();
+  identified_.byUpper.clear();
 }
 
 uint16_t IdentifyFile(Dos& dos, std::string_view path, FileIdentity& out) {

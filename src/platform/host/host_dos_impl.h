@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos_time.h"
@@ -147,6 +149,8 @@ class HostDos final : public Dos {
     std::string root;
     std::string dir;
     int fd = -1;  // O_PATH descriptor of dir: each file is looked up from it
+    // Host names by upper-case DOS name, as find first/next reports them.
+    std::unordered_map<std::string, std::string> byUpper;
     IdentifiedDir() = default;
     IdentifiedDir(const IdentifiedDir&) = delete;
     IdentifiedDir& operator=(const IdentifiedDir&) = delete;
