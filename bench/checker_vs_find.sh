@@ -14,8 +14,8 @@
 # 3. Quick check of the same files with 1% changed against the quick check
 #    with nothing changed plus `sha256sum` of the changed files.  Target: 2.0
 #    or less.
-# 4. Peak memory of a first check of 1,000,000 files (BENCH_MILLION=0 skips
-#    it).  Target: under 400 MB.
+# 4. Peak memory of a first check of 1,000,000 files and of the quick check
+#    after it (BENCH_MILLION=0 skips them).  Target: under 400 MB.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # BUILD_DIR: an already configured build whose ravexchk is measured.
@@ -113,9 +113,14 @@ for d in range(1000):
         open(os.path.join(sub, "FILE%04d.DAT" % f), "wb").close()
 PY
   # The peak resident size of the child, in kilobytes on Linux.
-  peak=$(RAVEX_DRIVES="C=$work/million" python3 -c '
+  peak() {
+    RAVEX_DRIVES="C=$work/million" python3 -c '
 import resource, subprocess, sys
 subprocess.run([sys.argv[1], "C:"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$chk")
-  echo "first check of 1000000 files: peak memory $((peak / 1024)) MB (target < 400)"
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$chk"
+  }
+  first=$(peak)
+  again=$(peak)
+  echo "1000000 files: peak memory $((first / 1024)) MB for the first check (a listing from scratch)," \
+    "$((again / 1024)) MB for the quick check after it (target < 400)"
 fi
