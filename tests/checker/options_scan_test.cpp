@@ -65,10 +65,11 @@ TEST_F(ScanTest, UnreadableFileIsReportedAndKeptAsItWas) {
   ASSERT_EQ(0, Run({"C:"})) << err;
   Put("C:\\A.COM", "changed");
   // The snapshot and the TransferFile are opened first, then A.COM (one
-  // file at a time); the second listing is SUB's.
+  // file at a time); the root is tried, then listed, and the third listing
+  // is SUB's.
   jobs = 1;
   tm.faults().Fail(platform::testing::DosOp::kOpen, platform::kErrSharingViolation, 2, 1);
-  tm.faults().Fail(platform::testing::DosOp::kFindFirst, platform::kErrAccessDenied, 1, 1);
+  tm.faults().Fail(platform::testing::DosOp::kFindFirst, platform::kErrAccessDenied, 2, 1);
   ASSERT_EQ(0, Run({"C:"})) << err;
   EXPECT_NE(std::string::npos, err.find("C:\\A.COM: file in use by another program, not checked"))
       << err;

@@ -261,10 +261,11 @@ void DigestListed(Dos& dos, const Options& options, Previous& previous, const Co
   std::erase_if(scan.files, [](const FileEntry& e) { return e.name.empty(); });
 }
 
-bool TableDirExists(Dos& dos, const std::string& dir) {
+// rc: the error when the directory cannot be listed.
+bool TableDirExists(Dos& dos, const std::string& dir, uint16_t& rc) {
   platform::FindState state;
   platform::FindData found;
-  const uint16_t rc = dos.FindFirst(dir + "*.*", kFindAll, state, found);
+  rc = dos.FindFirst(dir + "*.*", kFindAll, state, found);
   return rc == platform::kErrNone || rc == platform::kErrNoMoreFiles;
 }
 
@@ -319,16 +320,21 @@ int CheckDrive(platform::Machine& machine, const Options& options, char drive,
   DriveFiles files;
   if (!MakeDriveFiles(rt, options, drive, files))
     return r.Fail("the table directory " + options.tableDir + " is too long");
-  if (!options.tableDir.empty() && !TableDirExists(dos, options.tableDir))
+  uint16_t rc = 0;
+  if (!options.tableDir.empty() && !TableDirExists(dos, options.tableDir, rc))
     return r.Fail("the table directory " + options.tableDir + " does not exist");
-  ScanHooks hooks;
-  hooks.excluded = [&](std::string_view path) { return IsOwnFile(rt, options.tableDir, path); };
-  hooks.identify = console.identify;
-  ScanResult scan;
-  if (const uint16_t rc = ScanDrive(dos, drive, hooks, scan)) return r.Fail(r.Why(rc));
+  // What an interrupted run left is put right, and the old files read,
+  // before the drive is walked: the list then knows how large it will be.
+  if (!TableDirExists(dos, std::string{drive, ':', '\\'}, rc)) return r.Fail(r.Why(rc));
   if (!Recover(dos, files, drive, r)) return 1;
   Previous previous;
   if (!LoadPrevious(dos, files, drive, r, previous)) return 1;
+  ScanHooks hooks;
+  hooks.excluded = [&](std::string_view path) { return IsOwnFile(rt, options.tableDir, path); };
+  hooks.identify = console.identify;
+  hooks.expected = previous.snapshotOk ? previous.snapshot.files.size() : 0;
+  ScanResult scan;
+  if (const uint16_t rc = ScanDrive(dos, drive, hooks, scan)) return r.Fail(r.Why(rc));
   DigestListed(dos, options, previous, console, scan);
   ReportScan(scan, r);
   KeepUnreadable(previous, scan);

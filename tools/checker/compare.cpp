@@ -18,16 +18,16 @@ bool Differs(const FileEntry& a, const FileEntry& b) {
   return a.size != b.size || a.time != b.time || a.date != b.date || a.digest != b.digest;
 }
 
-void Changed(const FileEntry& before, const FileEntry& after, const CompareRules& rules,
-             Comparison& c) {
+// A changed executable that is not accepted keeps its old entry, in the
+// same place of the list.
+void Changed(const FileEntry& before, FileEntry& after, const CompareRules& rules, Comparison& c) {
   if (rules.cure && rules.isExecutable && rules.isExecutable(after)) {
     c.request.push_back(ItemOf('U', after));
     c.side.push_back({after.name, DisplayName(before, after)});
-    c.accepted.push_back(before);
+    after = before;
     return;
   }
   c.batch.push_back(ItemOf('U', after));
-  c.accepted.push_back(after);
   ++c.changed;
 }
 
@@ -42,18 +42,17 @@ Comparison Compare(const std::vector<FileEntry>& old, std::vector<FileEntry>&& n
       c.batch.push_back(ItemOf('D', old[i++]));
       ++c.deleted;
     } else if (i == old.size() || now[j].name < old[i].name) {
-      c.batch.push_back(ItemOf('A', now[j]));
-      c.accepted.push_back(std::move(now[j++]));
+      c.batch.push_back(ItemOf('A', now[j++]));
       ++c.added;
     } else {
-      if (Differs(old[i], now[j]))
-        Changed(old[i], now[j], rules, c);
-      else
-        c.accepted.push_back(std::move(now[j]));
+      if (Differs(old[i], now[j])) Changed(old[i], now[j], rules, c);
       ++i;
       ++j;
     }
   }
+  // The next snapshot is the list as it is now, taken over whole: a second
+  // list of a million entries would not fit beside the first.
+  c.accepted = std::move(now);
   return c;
 }
 

@@ -107,6 +107,7 @@ class Walker {
 
 uint16_t ScanDrive(Dos& dos, char drive, const ScanHooks& hooks, ScanResult& result) {
   result = ScanResult{};
+  if (hooks.expected > 0) result.files.reserve(hooks.expected + hooks.expected / 64 + 16);
   Walker walker(dos, hooks, result);
   const uint16_t rc = walker.Walk(std::string{drive, ':', '\\'});
   std::sort(result.files.begin(), result.files.end(),

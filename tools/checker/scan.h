@@ -36,6 +36,9 @@ struct ScanHooks {
   // fails) a file is always digested and loops are only cut by the length
   // of their paths.
   IdentifyFn identify;
+  // About how many files the drive holds (the snapshot's count), so that
+  // the list is made large enough at once.
+  std::size_t expected = 0;
 };
 
 // 0, or the DOS error met when listing the drive's root (drive not mounted
