@@ -118,9 +118,9 @@ TEST_F(DriveTest, DecisionFromTheStamps) {
     EXPECT_EQ(c.action, DecideDriveAction(w, paths, false, restoreHidden));
     EXPECT_FALSE(restoreHidden) << "the file was not hidden";
     EXPECT_EQ(c.messages, shown);
-    // An old table that no longer matters is gone before the creation starts.
+    // An old table that no longer matters stays until the new one takes its place.
     if (c.action == kCreate) {
-      EXPECT_FALSE(Exists(kTable));
+      EXPECT_EQ(c.table != 0, Exists(kTable));
     }
     transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
     tables::CloseTable(rt, w.oldTable);

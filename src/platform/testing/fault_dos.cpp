@@ -1,5 +1,7 @@
 #include "platform/testing/fault_dos.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace ravex::platform::testing {
@@ -34,6 +36,7 @@ void FaultDos::Clear() {
 
 uint16_t FaultDos::Intercept(DosOp op) {
   ++calls_[static_cast<int>(op)];
+  if (++total_ == stopAt_) ::_exit(stopStatus_);
   Rule& r = rules_[static_cast<int>(op)];
   if (r.count > 0) {
     if (r.after > 0) {

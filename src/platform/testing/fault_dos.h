@@ -49,6 +49,17 @@ class FaultDos : public Dos {
   void Clear();
   // Calls of op seen so far.
   int Calls(DosOp op) const { return calls_[static_cast<int>(op)]; }
+  // Calls of every file service seen so far (the services that faults can
+  // be put on).
+  int TotalCalls() const { return total_; }
+  // Stops the program dead before the call-th file service call counted by
+  // TotalCalls (1 is the first): the process ends at once with
+  // _exit(status), leaving every file as that call found it, as a power
+  // failure or a SIGKILL would.  Only for a program run in a process of its own.
+  void StopDeadAt(int call, int status) {
+    stopAt_ = call;
+    stopStatus_ = status;
+  }
 
   DosVersion Version() override;
   uint8_t BootDrive() override;
@@ -97,6 +108,9 @@ class FaultDos : public Dos {
   std::unique_ptr<Dos> inner_;
   std::array<Rule, static_cast<int>(DosOp::kCount)> rules_{};
   std::array<int, static_cast<int>(DosOp::kCount)> calls_{};
+  int total_ = 0;
+  int stopAt_ = 0;
+  int stopStatus_ = 0;
   int shortWriteAfter_ = -1;
   uint32_t shortWriteLimit_ = 0;
 };
