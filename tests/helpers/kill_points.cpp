@@ -73,8 +73,7 @@ class Disks {
   Disks& operator=(const Disks&) = delete;
 
   const DriveDirs& Prepare(const KillPointJob& job) {
-    for (const auto& [d, dir] : dirs_) EmptyDirectory(dir);
-    if (job.prepare) job.prepare(dirs_);
+    LayOutDrives(job, dirs_);
     return dirs_;
   }
 
@@ -117,6 +116,11 @@ int RunStoppedDeadAt(const DriveDirs& dirs, const KillPointJob& job, int n) {
 }
 
 }  // namespace
+
+void LayOutDrives(const KillPointJob& job, const DriveDirs& dirs) {
+  for (const auto& [d, dir] : dirs) EmptyDirectory(dir);
+  if (job.prepare) job.prepare(dirs);
+}
 
 DiskState ReadDiskState(const DriveDirs& drives) {
   DiskState state;

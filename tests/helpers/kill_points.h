@@ -53,6 +53,9 @@ struct KillPointResult {
 // end, and compares the disks with the reference.
 KillPointResult RunAtEveryKillPoint(const KillPointJob& job);
 
+// Empties dirs and lays the job's files out in them.
+void LayOutDrives(const KillPointJob& job, const DriveDirs& dirs);
+
 // One run of the job's program on dirs; its exit status.  Exposed for jobs
 // whose prepare step runs the program itself.
 int RunProgramOn(const DriveDirs& dirs, const KillPointJob& job,
