@@ -56,6 +56,10 @@ bool FinishNewTable(Workspace& w, bool complete) {
     return false;
   }
   if (tables::FinishTable(w.rt, w.newTable) != 0) return false;
+  // Attributes that could not be read when the old table was opened are
+  // asked for again: the old table is still there.
+  if (w.oldTable.savedAttributes < 0)
+    w.oldTable.savedAttributes = support::GetAttributes(w.rt, w.oldTable.path);
   if (w.oldTable.savedAttributes >= 0)
     support::SetAttributes(w.rt, w.newTable.path, static_cast<uint8_t>(w.oldTable.savedAttributes));
   return true;

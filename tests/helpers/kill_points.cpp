@@ -56,34 +56,10 @@ void EmptyDirectory(const fs::path& dir) {
   fs::create_directories(dir);
 }
 
-class Disks {
- public:
-  explicit Disks(const KillPointJob& job) {
-    static std::atomic<int> serial{0};
-    root_ = fs::temp_directory_path() /
-            ("ravex-kill-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-    for (char d : job.drives) dirs_[d] = root_ / std::string(1, static_cast<char>(d + 32));
-  }
-  ~Disks() {
-    for (const auto& [d, dir] : dirs_) EmptyDirectory(dir);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  Disks(const Disks&) = delete;
-  Disks& operator=(const Disks&) = delete;
-
-  const DriveDirs& Prepare(const KillPointJob& job) {
-    LayOutDrives(job, dirs_);
-    return dirs_;
-  }
-
- private:
-  fs::path root_;
-  DriveDirs dirs_;
-};
-
 int RunOn(const DriveDirs& dirs, const KillPointJob& job,
-          const std::vector<platform::ScriptKey>& keys, int stopAt, int* calls) {
+          const std::vector<platform::ScriptKey>& keys, int stopAt, int* calls,
+          const std::function<void(platform::testing::FaultDos&)>& inject = {},
+          std::size_t* keysLeft = nullptr) {
   platform::testing::TestMachineOptions options;
   options.drives.clear();
   for (const auto& [d, dir] : dirs)
@@ -92,6 +68,7 @@ int RunOn(const DriveDirs& dirs, const KillPointJob& job,
   if (job.configure) job.configure(options);
   platform::testing::TestMachine tm(options);
   if (stopAt > 0) tm.faults().StopDeadAt(stopAt, kStoppedDead);
+  if (inject) inject(tm.faults());
   int status = 0;
   try {
     status = driver::RunProgram(tm.machine(), job.args);
@@ -99,6 +76,7 @@ int RunOn(const DriveDirs& dirs, const KillPointJob& job,
     status = e.status;
   }
   if (calls) *calls = tm.faults().TotalCalls();
+  if (keysLeft) *keysLeft = tm.keys().Remaining();
   return status;
 }
 
@@ -157,13 +135,33 @@ std::string DescribeDifference(const DiskState& want, const DiskState& got) {
 }
 
 int RunProgramOn(const DriveDirs& dirs, const KillPointJob& job,
-                 const std::vector<platform::ScriptKey>& keys) {
-  return RunOn(dirs, job, keys, 0, nullptr);
+                 const std::vector<platform::ScriptKey>& keys,
+                 const std::function<void(platform::testing::FaultDos&)>& inject,
+                 std::size_t* keysLeft, int* calls) {
+  return RunOn(dirs, job, keys, 0, calls, inject, keysLeft);
+}
+
+ScratchDrives::ScratchDrives(const KillPointJob& job) {
+  static std::atomic<int> serial{0};
+  root_ = fs::temp_directory_path() /
+          ("ravex-kill-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+  for (char d : job.drives) dirs_[d] = root_ / std::string(1, static_cast<char>(d + 32));
+}
+
+ScratchDrives::~ScratchDrives() {
+  for (const auto& [d, dir] : dirs_) EmptyDirectory(dir);
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+}
+
+const DriveDirs& ScratchDrives::Prepare(const KillPointJob& job) {
+  LayOutDrives(job, dirs_);
+  return dirs_;
 }
 
 KillPointResult RunAtEveryKillPoint(const KillPointJob& job) {
   KillPointResult result;
-  Disks disks(job);
+  ScratchDrives disks(job);
   const DriveDirs& dirs = disks.Prepare(job);
   const int endStatus = RunOn(dirs, job, job.keys, 0, &result.points);
   const DiskState reference = ReadDiskState(dirs);

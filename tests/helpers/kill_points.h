@@ -56,9 +56,29 @@ KillPointResult RunAtEveryKillPoint(const KillPointJob& job);
 // Empties dirs and lays the job's files out in them.
 void LayOutDrives(const KillPointJob& job, const DriveDirs& dirs);
 
-// One run of the job's program on dirs; its exit status.  Exposed for jobs
-// whose prepare step runs the program itself.
+// One run of the job's program on dirs; its exit status.  inject may put
+// faults on the machine before the program starts; keysLeft receives how
+// many keys of the script were not used, calls how many DOS file calls the
+// run made.
 int RunProgramOn(const DriveDirs& dirs, const KillPointJob& job,
-                 const std::vector<platform::ScriptKey>& keys);
+                 const std::vector<platform::ScriptKey>& keys,
+                 const std::function<void(platform::testing::FaultDos&)>& inject = {},
+                 std::size_t* keysLeft = nullptr, int* calls = nullptr);
+
+// Fresh directories for a job's drives, removed with everything in them.
+class ScratchDrives {
+ public:
+  explicit ScratchDrives(const KillPointJob& job);
+  ~ScratchDrives();
+  ScratchDrives(const ScratchDrives&) = delete;
+  ScratchDrives& operator=(const ScratchDrives&) = delete;
+  // Lays the job's files out afresh.
+  const DriveDirs& Prepare(const KillPointJob& job);
+  const DriveDirs& dirs() const { return dirs_; }
+
+ private:
+  std::filesystem::path root_;
+  DriveDirs dirs_;
+};
 
 }  // namespace ravex::testing

@@ -30,6 +30,8 @@ void FaultDos::ShortWrite(uint32_t limit, int after) {
 
 void FaultDos::Clear() {
   rules_ = {};
+  failAt_ = 0;
+  fullDiskAt_ = 0;
   shortWriteAfter_ = -1;
   shortWriteLimit_ = 0;
 }
@@ -37,6 +39,7 @@ void FaultDos::Clear() {
 uint16_t FaultDos::Intercept(DosOp op) {
   ++calls_[static_cast<int>(op)];
   if (++total_ == stopAt_) ::_exit(stopStatus_);
+  if (total_ == failAt_) return failError_;
   Rule& r = rules_[static_cast<int>(op)];
   if (r.count > 0) {
     if (r.after > 0) {
@@ -99,6 +102,7 @@ uint16_t FaultDos::Read(int16_t handle, void* buffer, uint32_t count, uint32_t& 
 uint16_t FaultDos::Write(int16_t handle, const void* buffer, uint32_t count, uint32_t& done) {
   done = 0;
   if (const uint16_t e = Intercept(DosOp::kWrite)) return e;
+  if (total_ == fullDiskAt_ && count > 0) return kErrNone;
   if (shortWriteAfter_ >= 0) {
     if (shortWriteAfter_ > 0) {
       --shortWriteAfter_;

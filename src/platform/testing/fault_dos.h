@@ -45,6 +45,14 @@ class FaultDos : public Dos {
   void Critical(DosOp op, uint8_t code, uint8_t drive, uint8_t flags, int attempts = 1);
   // The next write of op kWrite writes at most `limit` bytes (a full disk).
   void ShortWrite(uint32_t limit, int after = 0);
+  // The call-th call counted by TotalCalls fails with error and does nothing.
+  void FailCall(int call, uint16_t error) {
+    failAt_ = call;
+    failError_ = error;
+  }
+  // When the call-th call counted by TotalCalls writes bytes, the disk is full:
+  // nothing is written and the call says so by the count.
+  void FullDiskAtCall(int call) { fullDiskAt_ = call; }
   // Removes every pending fault.
   void Clear();
   // Calls of op seen so far.
@@ -111,6 +119,9 @@ class FaultDos : public Dos {
   int total_ = 0;
   int stopAt_ = 0;
   int stopStatus_ = 0;
+  int failAt_ = 0;
+  uint16_t failError_ = 0;
+  int fullDiskAt_ = 0;
   int shortWriteAfter_ = -1;
   uint32_t shortWriteLimit_ = 0;
 };
