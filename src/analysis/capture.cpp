@@ -37,7 +37,7 @@ bool OpenAndMeasure(support::Runtime& rt, RestoreInfo& info) {
   // one that is there but cannot be opened would lose its record without a
   // word.
   if (support::OpenForRead(rt, info.name, info.handle) != 0) {
-    if (support::GetAttributes(rt, info.name) >= 0) rt.ShowMessage(kMsgOpenForRead);
+    if (support::GetAttributes(rt, info.name) >= 0) rt.ShowMessage(support::kMsgOpenForRead);
     return false;
   }
   if (support::GetFileLength(rt, info.handle, info.fileLength) != 0) return false;

@@ -9,6 +9,5 @@ inline constexpr int16_t kMsgZeroLength = 200;    // the file is empty
 inline constexpr int16_t kMsgBadStructure = 201;  // entry point outside the load image
 inline constexpr int16_t kMsgNameTooLong = 202;   // a full name of 100 characters or more
 inline constexpr int16_t kMsgFltBlkError = 203;   // regions overlap when the gaps are covered
-inline constexpr int16_t kMsgOpenForRead = 205;   // the file is there but cannot be opened
 
 }  // namespace ravex::analysis

@@ -44,6 +44,15 @@ void DeleteNewTable(Workspace& w, const tables::DrivePaths& paths) {
     tables::DeleteTableFile(w.rt, paths.newTable);
 }
 
+// Attributes that could not be read when the old table was opened are
+// asked for again: the old table is still there.
+void WearOldAttributes(Workspace& w) {
+  if (w.oldTable.savedAttributes < 0)
+    w.oldTable.savedAttributes = support::GetAttributes(w.rt, w.oldTable.path);
+  if (w.oldTable.savedAttributes >= 0)
+    support::SetAttributes(w.rt, w.newTable.path, static_cast<uint8_t>(w.oldTable.savedAttributes));
+}
+
 // Only a complete new table gets its end marker: a run cut short takes a
 // new table whose end marker is on the disk for finished work.  It is
 // complete only when the marker and its last buffer reached the disk;
@@ -56,12 +65,7 @@ bool FinishNewTable(Workspace& w, bool complete) {
     return false;
   }
   if (tables::FinishTable(w.rt, w.newTable) != 0) return false;
-  // Attributes that could not be read when the old table was opened are
-  // asked for again: the old table is still there.
-  if (w.oldTable.savedAttributes < 0)
-    w.oldTable.savedAttributes = support::GetAttributes(w.rt, w.oldTable.path);
-  if (w.oldTable.savedAttributes >= 0)
-    support::SetAttributes(w.rt, w.newTable.path, static_cast<uint8_t>(w.oldTable.savedAttributes));
+  WearOldAttributes(w);
   return true;
 }
 
@@ -96,14 +100,18 @@ int16_t FinishUpdate(Workspace& w, const tables::DrivePaths& paths, int16_t f) {
       DeleteNewTable(w, paths);
       return kDriveNext;
     case kUpdateNothingToChange:
-      // The table takes the new state before the TransferFile says so: a run
-      // cut short in between leaves a table that already holds the changes,
-      // and the next run only marks the file.  A table that could not take
-      // it keeps the changes waiting.
-      DeleteNewTable(w, paths);
-      transfer::CloseTransferFile(w.reader, tables::RefreshTableHeader(w.rt, paths.table) == 0
-                                                ? transfer::kMarkProcessed
-                                                : transfer::kLeaveUnchanged);
+      // Only the table's stamp changes.  It changes in a copy that takes the
+      // table's place as a new table does, so that a run cut short leaves
+      // the old table or the new one, attributes and all, never a table
+      // opened for writing.  A table that cannot be copied keeps the changes
+      // waiting.
+      if (tables::CopyTableWithFreshHeader(w.rt, paths.table, paths.newTable) == 0) {
+        WearOldAttributes(w);
+        PutNewTableInPlace(w, paths);
+      } else {
+        DeleteNewTable(w, paths);
+        transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
+      }
       return kDriveNext;
     case kUpdateRequestNotLast:
       DeleteNewTable(w, paths);

@@ -13,8 +13,7 @@ bool Exists(support::Runtime& rt, std::string_view path) {
 // The TransferFile was marked processed before the old table made way, so a
 // complete new table of its state beside it is the table it was marked for.
 // Its attributes were set to the old table's before the marking.
-int16_t FinishReplacement(maintenance::Workspace& w, const tables::DrivePaths& paths,
-                          uint16_t& t) {
+int16_t FinishReplacement(maintenance::Workspace& w, const tables::DrivePaths& paths, uint16_t& t) {
   support::Runtime& rt = w.rt;
   if (w.oldTable.IsOpen()) tables::CloseTable(rt, w.oldTable);
   tables::TableContext made;

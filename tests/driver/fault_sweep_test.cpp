@@ -66,7 +66,8 @@ void FailEveryCallOnce(const char* jobName, const KillPointJob& job) {
       SCOPED_TRACE(std::string(jobName) + ", " + fault.what + " at call " + std::to_string(n));
       disks.Prepare(job);
       std::size_t left = 0;
-      RunProgramOn(dirs, job, enters, [&](FaultDos& f) { fault.inject(f, n); }, &left);
+      RunProgramOn(
+          dirs, job, enters, [&](FaultDos& f) { fault.inject(f, n); }, &left);
       const DiskState after = ReadDiskState(dirs);
       EXPECT_EQ(users, UserFiles(after));
       EXPECT_TRUE(Whole(dirs, kTable) || Whole(dirs, kNewTable));

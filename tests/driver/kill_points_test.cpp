@@ -26,5 +26,9 @@ TEST(KillPoints, CreationOverAnOldTable) {
   ExpectEveryPointRecovers("creation", RunAtEveryKillPoint(CreationOverOldTableJob()));
 }
 
+TEST(KillPoints, UpdateWithNothingToCapture) {
+  ExpectEveryPointRecovers("nothing to capture", RunAtEveryKillPoint(NothingToCaptureJob()));
+}
+
 }  // namespace
 }  // namespace ravex::testing

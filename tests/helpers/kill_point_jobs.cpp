@@ -101,4 +101,14 @@ KillPointJob CreationOverOldTableJob() {
   });
 }
 
+KillPointJob NothingToCaptureJob() {
+  return JobAfter([](const DriveDirs& dirs) {
+    DiskWithTable(dirs);
+    const fs::path c = dirs.at('C');
+    WriteHostFile(c / "NOTES.TXT", TransferBytes(30, 'x'));
+    WriteHostFile(c / TransferHostName('C'),
+                  TransferWriter(1, 2).Batch().Item('A', "C:\\NOTES.TXT", 30).End().Bytes());
+  });
+}
+
 }  // namespace ravex::testing

@@ -11,5 +11,8 @@ namespace ravex::testing {
 KillPointJob SmallUpdateJob();
 // The same table, and a TransferFile that lists the disk afresh (0 to 4).
 KillPointJob CreationOverOldTableJob();
+// The same table, and changes (1 to 2) to no executable: only the table's
+// state changes.
+KillPointJob NothingToCaptureJob();
 
 }  // namespace ravex::testing

@@ -123,8 +123,8 @@ std::string DescribeDifference(const DiskState& want, const DiskState& got) {
     if (it == got.end()) {
       out += " missing " + name + ";";
     } else if (it->second != bytes) {
-      const auto at = std::mismatch(bytes.begin(), bytes.end(), it->second.begin(),
-                                    it->second.end());
+      const auto at =
+          std::mismatch(bytes.begin(), bytes.end(), it->second.begin(), it->second.end());
       out += " " + name + " differs at byte " + std::to_string(at.first - bytes.begin()) + " of " +
              std::to_string(bytes.size()) + "/" + std::to_string(it->second.size()) + ";";
     }

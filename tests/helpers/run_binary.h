@@ -33,8 +33,8 @@ class HeadlessRun {
   // of something on a mounted drive, and kills it with SIGKILL as it enters
   // the killAt-th of them, before the call does anything (0: never).
   // counted is how many it made.
-  RunResult RunKilledAt(const std::string& binary, const std::vector<std::string>& args,
-                        int killAt, int& counted);
+  RunResult RunKilledAt(const std::string& binary, const std::vector<std::string>& args, int killAt,
+                        int& counted);
 
   // The screens of a dump, each 25 rows joined by "\n".
   static std::vector<std::string> Screens(const std::string& dump);
