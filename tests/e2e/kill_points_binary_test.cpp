@@ -13,10 +13,9 @@
 namespace ravex::testing {
 namespace {
 
-TEST(KillPointsBinary, UpdateKilledAtEveryFileCall) {
+void KillAtEveryFileCall(const char* name, const KillPointJob& job) {
   HeadlessRun run;
   const DriveDirs dirs{{'C', run.Mount('C')}};
-  const KillPointJob job = SmallUpdateJob();
   LayOutDrives(job, dirs);
   int points = 0;
   const RunResult whole = run.RunKilledAt(RAVEXCM_PATH, job.args, 0, points);
@@ -36,14 +35,22 @@ TEST(KillPointsBinary, UpdateKilledAtEveryFileCall) {
     if (cut.status == 128 + SIGKILL && again.status == 0 && diff.empty()) {
       ++recovered;
     } else {
-      ADD_FAILURE() << "kill point " << n << ": killed run " << cut.status << ", next run "
-                    << again.status << ";" << diff << " " << again.err;
+      ADD_FAILURE() << name << ", kill point " << n << ": killed run " << cut.status
+                    << ", next run " << again.status << ";" << diff << " " << again.err;
     }
   }
-  std::cout << "update under SIGKILL: recovered " << recovered << " of " << points
+  std::cout << name << " under SIGKILL: recovered " << recovered << " of " << points
             << " kill points\n";
   EXPECT_EQ(points, recovered);
   EXPECT_GT(points, 10) << "the binary's file calls were not seen";
+}
+
+TEST(KillPointsBinary, UpdateKilledAtEveryFileCall) {
+  KillAtEveryFileCall("update", SmallUpdateJob());
+}
+
+TEST(KillPointsBinary, CreationKilledAtEveryFileCall) {
+  KillAtEveryFileCall("creation", CreationOverOldTableJob());
 }
 
 }  // namespace
