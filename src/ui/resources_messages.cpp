@@ -1,6 +1,7 @@
 // The message catalogue: every numbered message with its box width and lines.
-// Records 315, 316, 317 and 321 are reserved: nothing shows them, they only
-// keep the numbers of the third block in place.
+// Records 317 and 321 are reserved: nothing shows them, they only keep the
+// numbers of the third block in place.  315 and 316 tell what a run did about
+// one that was cut short.
 #include "ui/resource_text.h"
 #include "ui/resources.h"
 
@@ -276,18 +277,12 @@ constexpr const char* kMessage314[] = {
     TXT("~Ravex. Возможно Вы непpавильно выбpали тип таблиц (личные или общие)."),
     TXT(""),
     nullptr};
-constexpr const char* kMessage315[] = {TXT(""),
-                                       TXT("~Внутренняя ошибка 16."),
-                                       TXT("~Резервное сообщение 315."),
-                                       TXT("~Если ситуация повтоpится, сообщите авторам."),
-                                       TXT(""),
-                                       nullptr};
-constexpr const char* kMessage316[] = {TXT(""),
-                                       TXT("~Внутренняя ошибка 17."),
-                                       TXT("~Резервное сообщение 316."),
-                                       TXT("~Если ситуация повтоpится, сообщите авторам."),
-                                       TXT(""),
-                                       nullptr};
+constexpr const char* kMessage315[] = {
+    TXT(""), TXT("~Обработка диска была прервана при прошлом запуске."),
+    TXT("~Начатая тогда работа с таблицей завершена."), TXT(""), nullptr};
+constexpr const char* kMessage316[] = {
+    TXT(""), TXT("~Обработка диска была прервана при прошлом запуске."),
+    TXT("~Незаконченная новая таблица удалена."), TXT(""), nullptr};
 constexpr const char* kMessage317[] = {TXT(""),
                                        TXT("~Внутренняя ошибка 18."),
                                        TXT("~Резервное сообщение 317."),
