@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "driver/room_check.h"
 #include "maintenance/workspace.h"
-#include "restore/free_space.h"
 #include "tables/table_names.h"
 
 namespace ravex::driver {
@@ -41,11 +41,5 @@ int16_t UpdateDriveTables(maintenance::Workspace& w, const tables::DrivePaths& p
                           bool restoreHidden, bool restorationMode, int16_t tableType);
 int16_t CreateDriveTables(maintenance::Workspace& w, const tables::DrivePaths& paths,
                           bool restoreHidden, int16_t tableType);
-
-// 1 too little room to write a new table beside the old one, 0 enough.
-int16_t HasRoomForUpdate(support::Runtime& rt, const tables::TableContext& oldTable);
-// The room check counts free space as the restoration does.
-using restore::FreeKilobytes;
-using restore::HalvedProduct;
 
 }  // namespace ravex::driver

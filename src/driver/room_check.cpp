@@ -1,5 +1,6 @@
-// Whether a new table fits beside the old one.
-#include "driver/process_drive.h"
+#include "driver/room_check.h"
+
+#include <string>
 
 namespace ravex::driver {
 

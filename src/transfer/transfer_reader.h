@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "support/file_ops.h"
 #include "support/runtime.h"
 #include "transfer/transfer_item.h"
 
