@@ -1,6 +1,7 @@
 // The message catalogue: every numbered message with its box width and lines.
-// Records 315, 316, 317 and 321 are reserved: nothing shows them, they only
-// keep the numbers of the third block in place.
+// Records 315 and 316 are reserved: nothing shows them, they only keep the
+// numbers of the third block in place.  317 and 321 tell what a run did about
+// a restoration that was cut short.
 #include "ui/resource_text.h"
 #include "ui/resources.h"
 
@@ -289,22 +290,18 @@ constexpr const char* kMessage316[] = {TXT(""),
                                        TXT(""),
                                        nullptr};
 constexpr const char* kMessage317[] = {TXT(""),
-                                       TXT("~Внутренняя ошибка 18."),
-                                       TXT("~Резервное сообщение 317."),
-                                       TXT("~Если ситуация повтоpится, сообщите авторам."),
-                                       TXT(""),
-                                       nullptr};
+                                       TXT("~Восстановление файла было прервано при прошлом запуске."),
+                                       TXT("~Восстановленный файл поставлен на свое место."),
+                                       TXT(""), nullptr};
 constexpr const char* kMessage318[] = {TXT(""), TXT("~Все файлы восстановлены!"), TXT(""), nullptr};
 constexpr const char* kMessage319[] = {TXT(""), TXT("~Остались невосстановленные файлы."), TXT(""),
                                        nullptr};
 constexpr const char* kMessage320[] = {TXT(""), TXT("~Ошибка пpи записи файла!"),
                                        TXT("~Скоpее всего, на диске нет места."), TXT(""), nullptr};
 constexpr const char* kMessage321[] = {TXT(""),
-                                       TXT("~Внутренняя ошибка 19."),
-                                       TXT("~Резервное сообщение 321."),
-                                       TXT("~Если ситуация повтоpится, сообщите авторам."),
-                                       TXT(""),
-                                       nullptr};
+                                       TXT("~Восстановление файла было прервано при прошлом запуске."),
+                                       TXT("~Файл оставлен таким, каким он был до восстановления."),
+                                       TXT(""), nullptr};
 constexpr const char* kMessage322[] = {
     TXT(""), TXT("~Неизвестный фоpмат таблиц Ravex Cure Module!"),
     TXT("~Возможно, Вы используете стаpую веpсию Ravex Cure Module."), TXT(""), nullptr};

@@ -111,8 +111,8 @@ TEST_F(ProcedureTest, FileWithoutRecordAfterTheLastAsksNothing) {
 }
 
 // A rebuilt file that cannot take the name (another program holds the
-// file) is not restored: the infected file keeps its name, the copy made on
-// the way stays, and the rebuilt bytes go.
+// file) is not restored: the infected file keeps its name, and the rebuilt
+// bytes go.
 TEST_F(ProcedureTest, AFileThatKeepsItsInfectedContentIsNotRestored) {
   const Bytes a = Com(900, 0x200, 1);
   WriteTable({Capture("A.COM", a)});
@@ -128,10 +128,11 @@ TEST_F(ProcedureTest, AFileThatKeepsItsInfectedContentIsNotRestored) {
   ::close(held);
   EXPECT_EQ(std::vector<int16_t>{0}, Results());
   EXPECT_EQ(infected, Get("A.COM"));
-  EXPECT_EQ(infected, Get("A.CVR"));
+  EXPECT_FALSE(Exists("A.CVR"));
   EXPECT_FALSE(Exists("A.CBF"));
+  EXPECT_FALSE(Exists("RAVEXCM.PUT"));
   EXPECT_EQ(0, rt.restoreOutcome);
-  EXPECT_EQ((std::vector<int16_t>{support::kMsgOpenForModify, kMsgCopyFailed}), shown);
+  EXPECT_TRUE(shown.empty());
 }
 
 // SALES.DBF is the user's dBase table and SALES.DVR a copy from some other
