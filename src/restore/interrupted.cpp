@@ -14,7 +14,8 @@ namespace ravex::restore {
 
 namespace {
 
-constexpr uint8_t kAnyFile = platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem;
+constexpr uint8_t kAnyFile =
+    platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem;
 constexpr int kVariants = 99;
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -39,8 +40,9 @@ bool IsDerivedFrom(std::string_view name, std::string_view file, std::string_vie
 // written by this program and is not trusted.
 bool BelongsTogether(const PlacementNote& note, char drive) {
   const std::string& n = note.name;
-  return n.size() > 3 && std::toupper(static_cast<unsigned char>(n[0])) ==
-                             std::toupper(static_cast<unsigned char>(drive)) &&
+  return n.size() > 3 &&
+         std::toupper(static_cast<unsigned char>(n[0])) ==
+             std::toupper(static_cast<unsigned char>(drive)) &&
          n[1] == ':' && n[2] == '\\' && IsDerivedFrom(note.output, n, "BF") &&
          IsDerivedFrom(note.copy, n, "VR");
 }
@@ -104,8 +106,7 @@ int16_t FinishCopy(support::Runtime& rt, const PlacementNote& note) {
 int16_t GiveBackInfected(support::Runtime& rt, const PlacementNote& note) {
   platform::FindData found;
   if (!Find(rt, note.name, found)) return kPlacementLeft;
-  if (found.size != note.length || found.time != note.stamp.time ||
-      found.date != note.stamp.date) {
+  if (found.size != note.length || found.time != note.stamp.time || found.date != note.stamp.date) {
     if (found.size < note.length) return kPlacementLeft;
     int16_t handle = support::kNoHandle;
     if (support::OpenForUpdate(rt, note.name, handle) != 0) return kPlacementLeft;
@@ -149,9 +150,11 @@ int16_t FinishInterruptedPlacement(support::Runtime& rt, char drive) {
   const int16_t read = ReadPlacementNote(rt, path, note);
   if (read != 0 || !BelongsTogether(note, drive)) {
     // Its own name is the program's: a note cut short is the only kind
-    // that exists, and it was written before any file was touched.
+    // that exists, and it was written before any file was touched, which
+    // is what the message says.
     support::SetAttributes(rt, path, 0);
-    support::RemoveFile(rt, path);
+    if (support::RemoveFile(rt, path) != 0) return kPlacementLeft;
+    rt.ShowMessage(kMsgPlacementUndone);
     return kNoteDropped;
   }
   const int16_t result = PutRight(rt, note);

@@ -20,7 +20,8 @@ inline constexpr int16_t kNoPlacementLeft = 0;
 inline constexpr int16_t kPlacementFinished = 1;
 // The infected file holds its name as before the restoration (321 shown).
 inline constexpr int16_t kPlacementUndone = 2;
-// A note that was cut short while it was written: nothing had been done yet.
+// A note that was cut short while it was written: nothing had been done yet
+// (321 shown).
 inline constexpr int16_t kNoteDropped = 3;
 // The files are not as any moment of a placement leaves them, or a file
 // operation failed (its message shown): everything stays, note included.

@@ -26,8 +26,12 @@ void Put32(std::vector<uint8_t>& b, uint32_t v) {
   Put16(b, static_cast<uint16_t>(v & 0xFFFF));
   Put16(b, static_cast<uint16_t>(v >> 16));
 }
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
+uint16_t Get16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t Get32(const uint8_t* p) {
+  return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16);
+}
 
 uint16_t ByteSum(const uint8_t* p, std::size_t n) {
   uint16_t s = 0;
@@ -67,7 +71,8 @@ bool Encode(const PlacementNote& note, std::vector<uint8_t>& b) {
 }
 
 bool Decode(const uint8_t* data, std::size_t n, PlacementNote& note) {
-  if (n < kFixed + 2 || std::string_view(reinterpret_cast<const char*>(data), kMagic.size()) != kMagic)
+  if (n < kFixed + 2 ||
+      std::string_view(reinterpret_cast<const char*>(data), kMagic.size()) != kMagic)
     return false;
   if (Get16(data + n - 2) != ByteSum(data, n - 2)) return false;
   const uint8_t* p = data + kMagic.size();
@@ -82,8 +87,8 @@ bool Decode(const uint8_t* data, std::size_t n, PlacementNote& note) {
   note.indexedSum = Get16(p + 21);
   p = data + kFixed;
   const uint8_t* end = data + n - 2;
-  return GetName(p, end, note.name) && GetName(p, end, note.output) &&
-         GetName(p, end, note.copy) && p == end;
+  return GetName(p, end, note.name) && GetName(p, end, note.output) && GetName(p, end, note.copy) &&
+         p == end;
 }
 
 }  // namespace

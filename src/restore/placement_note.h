@@ -18,9 +18,9 @@
 namespace ravex::restore {
 
 struct PlacementNote {
-  std::string name;    // the infected file
-  std::string output;  // where the engine writes the rebuilt file
-  std::string copy;    // where the infected file goes aside
+  std::string name;       // the infected file
+  std::string output;     // where the engine writes the rebuilt file
+  std::string copy;       // where the infected file goes aside
   bool dropCopy = false;  // the keep mode deletes the copy once the file is in place
   // The infected file before the engine touched it.
   uint8_t attributes = 0;

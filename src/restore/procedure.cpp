@@ -186,8 +186,7 @@ bool AlreadyRestored(support::Runtime& rt, std::string_view name,
   analysis::FileSums sums;
   const bool read = analysis::ComputeFileSums(rt, handle, record.fileLength, sums, nullptr) == 0;
   support::CloseFile(rt, handle);
-  return read &&
-         sums == analysis::FileSums{record.wholeSum, record.wordSum, record.indexedSum};
+  return read && sums == analysis::FileSums{record.wholeSum, record.wordSum, record.indexedSum};
 }
 
 // The engine and the placement with the note that lets a later run put

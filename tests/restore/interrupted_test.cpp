@@ -67,9 +67,9 @@ TEST_F(InterruptedTest, EveryStateOfAPlacementIsPutRight) {
     std::function<void()> leave;
     int16_t result;
   } cases[] = {
-      {"the note just written", []  {}, kPlacementUndone},
-      {"the rebuilt file half written",
-       [this] { Put("A.CBF", Slice(clean, 0, 500)); }, kPlacementUndone},
+      {"the note just written", [] {}, kPlacementUndone},
+      {"the rebuilt file half written", [this] { Put("A.CBF", Slice(clean, 0, 500)); },
+       kPlacementUndone},
       {"the rebuilt file written but not dated",
        [this] {
          LeaveRebuilt();
@@ -86,8 +86,8 @@ TEST_F(InterruptedTest, EveryStateOfAPlacementIsPutRight) {
          Put("A.COM", longer);
        },
        kPlacementUndone},
-      {"the rebuilt file proven beside the infected one",
-       [this] { LeaveRebuilt(); }, kPlacementFinished},
+      {"the rebuilt file proven beside the infected one", [this] { LeaveRebuilt(); },
+       kPlacementFinished},
       {"the rebuilt file wearing the attributes, the infected file plain",
        [this] {
          LeaveRebuilt();
@@ -126,8 +126,9 @@ TEST_F(InterruptedTest, EveryStateOfAPlacementIsPutRight) {
         std::filesystem::remove(Host(name));
       }
       Put("A.COM", infected);
-      std::filesystem::last_write_time(Host("A.COM"), std::filesystem::file_time_type::clock::now() -
-                                                         std::chrono::hours(24 * 30));
+      std::filesystem::last_write_time(
+          Host("A.COM"),
+          std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30));
       support::SetAttributes(rt, "C:\\A.COM", kReadOnlyArchive);
       stamp = StampOf("C:\\A.COM");
       LeaveNote(dropCopy);
@@ -166,9 +167,9 @@ TEST_F(InterruptedTest, NotesThatCannotBeTrustedTouchNothing) {
     EXPECT_EQ(Slice(clean, 0, 100), Get("A.CBF"));
     EXPECT_EQ(infected, Get("A.COM"));
   }
-  for (const auto& [output, copy] : {std::pair{"C:\\USER.DAT", "C:\\A.CVR"},
-                                     std::pair{"C:\\A.CBF", "C:\\DIR\\A.CVR"},
-                                     std::pair{"C:\\A.COM", "C:\\A.CVR"}}) {
+  for (const auto& [output, copy] :
+       {std::pair{"C:\\USER.DAT", "C:\\A.CVR"}, std::pair{"C:\\A.CBF", "C:\\DIR\\A.CVR"},
+        std::pair{"C:\\A.COM", "C:\\A.CVR"}}) {
     SCOPED_TRACE(output);
     note.output = output;
     note.copy = copy;
@@ -178,7 +179,7 @@ TEST_F(InterruptedTest, NotesThatCannotBeTrustedTouchNothing) {
     EXPECT_EQ(user, Get("USER.DAT"));
     EXPECT_EQ(infected, Get("A.COM"));
   }
-  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(std::vector<int16_t>(7, kMsgPlacementUndone), shown);
 }
 
 // Both the infected file and a file at the copy name beside a proven

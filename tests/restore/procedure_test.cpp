@@ -275,8 +275,8 @@ TEST(ProcedureFaultTest, AFailureAtAnyCallLosesNothing) {
       const int calls = FailingRestoration().RunWith(op, -1, false);
       ASSERT_GT(calls, 0) << static_cast<int>(op);
       for (int k = 0; k < calls; ++k) {
-        SCOPED_TRACE("call " + std::to_string(k) + " of op " + std::to_string(static_cast<int>(op)) +
-                     (shortWrite ? ", short write" : ""));
+        SCOPED_TRACE("call " + std::to_string(k) + " of op " +
+                     std::to_string(static_cast<int>(op)) + (shortWrite ? ", short write" : ""));
         FailingRestoration disk;
         disk.RunWith(op, k, shortWrite);
         disk.ExpectNothingLost();
