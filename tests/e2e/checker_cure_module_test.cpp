@@ -170,6 +170,12 @@ TEST(CheckerCommandLine, HelpErrorsAndExitStatus) {
   r = disk.Check({"C:", "--bogus"});
   EXPECT_EQ(2, r.status);
   EXPECT_NE(std::string::npos, r.err.find("unknown argument \"--bogus\"")) << r.err;
+  // An argument's controls are shown escaped, never sent to the terminal.
+  r = disk.Check({"C:", "--\x1b[2J\x1b]0;x\x07"});
+  EXPECT_EQ(2, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("unknown argument \"--\\x1b[2J\\x1b]0;x\\x07\""))
+      << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find('\x1b')) << r.err;
 
   r = disk.Check({"Q:"});
   EXPECT_EQ(1, r.status);

@@ -96,6 +96,8 @@ TEST_F(PlatformE2e, BadSettingEndsWith98AndOneLineNamingIt) {
       {"RAVEX_DOS_VERSION", "7.1", "\"7.1\""},
       {"RAVEX_BOOT_DRIVE", "AB", "\"AB\""},
       {"RAVEX_DISPLAY", "cga", "\"cga\""},
+      // A control in a value is shown, never sent to the terminal.
+      {"RAVEX_DISPLAY", "\x1b]0;owned\x07\x9b", "\"\\x1b]0;owned\\x07\\x9b\""},
       {"RAVEX_HEAP_LIMIT", "64K", "\"64K\""},
       {"RAVEX_PROGRAM_PATH", "RAVEXCM.EXE", "\"RAVEXCM.EXE\""},
       {"RAVEX_KEYS", keys.string(), "\"Fooo\""},
@@ -108,6 +110,7 @@ TEST_F(PlatformE2e, BadSettingEndsWith98AndOneLineNamingIt) {
     EXPECT_EQ(run.out, "") << c.name;
     ASSERT_FALSE(run.err.empty()) << c.name;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;  // exactly one line
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
     EXPECT_EQ(run.err.rfind("ravexcm: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(c.name), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;

@@ -20,11 +20,14 @@ void AgeDirectory(const fs::path& dir) {
 
 class DosDirCache : public ::testing::Test {
  protected:
-  DosDirCache() { FillUpcaseTable(memory_); }
+  DosDirCache() {
+    FillUpcaseTable(memory_);
+    EXPECT_TRUE(OpenDriveRoot(root_, drive_));
+  }
 
   bool Exists(const std::string& name) {
     ResolvedPath r;
-    return mapper_.Resolve(root_, {name}, r) == 0 && r.exists;
+    return mapper_.Resolve(drive_, {name}, r) == 0 && r.exists;
   }
 
   TempDir tmp_;
@@ -33,6 +36,7 @@ class DosDirCache : public ::testing::Test {
   NameUpcaser upcaser_{memory_};
   DirCache cache_{upcaser_};
   PathMapper mapper_{cache_};
+  DriveRoot drive_;
 };
 
 TEST_F(DosDirCache, ABigDirectoryIsReadOnce) {
@@ -91,13 +95,16 @@ TEST_F(DosDirCache, AnUntrustedListingStillServesTheNamesItHolds) {
 
 TEST_F(DosDirCache, ListingsAreSortedAndFiltered) {
   for (const char* n : {"b", "B", "a", "日本", "x\ty", "ё"}) WriteHostFile(fs::path(root_) / n, "");
-  const auto list = cache_.List(root_);
+  const auto list = cache_.List(root_, drive_.fd->get());
   ASSERT_TRUE(list);
   std::vector<std::string> hosts;
   for (const auto& e : *list) hosts.push_back(e.host);
   EXPECT_EQ(hosts, (std::vector<std::string>{"B", "a", "b", "ё"}));
   EXPECT_EQ(list->back().dos, "\xF1");
-  EXPECT_EQ(cache_.List(root_ + "/none"), nullptr);
+  const int file = ::open((root_ + "/a").c_str(), O_PATH | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(cache_.List(root_ + "/a", file), nullptr);
+  ::close(file);
 }
 
 }  // namespace

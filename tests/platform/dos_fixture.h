@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/host/beneath.h"
 #include "platform/host/host_dos.h"
 #include "platform/memory.h"
 
@@ -47,6 +48,27 @@ inline std::string ReadHostFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// A test run once with each way of stepping beneath a drive's root; the
+// openat2 run is skipped where the kernel does not have it.
+class BothStepMethods : public ::testing::TestWithParam<StepMethod> {
+ protected:
+  void SetUp() override {
+    ForceStepMethod(std::nullopt);
+    if (GetParam() == StepMethod::kOpenat2 && CurrentStepMethod() != StepMethod::kOpenat2)
+      GTEST_SKIP() << "the kernel has no openat2";
+    ForceStepMethod(GetParam());
+  }
+  void TearDown() override { ForceStepMethod(std::nullopt); }
+};
+
+inline std::string StepMethodName(const ::testing::TestParamInfo<StepMethod>& info) {
+  return info.param == StepMethod::kOpenat2 ? "Openat2" : "OpenatWalk";
+}
+
+#define INSTANTIATE_FOR_BOTH_STEP_METHODS(suite) \
+  INSTANTIATE_TEST_SUITE_P(                      \
+      Steps, suite, ::testing::Values(StepMethod::kOpenat2, StepMethod::kOpenat), StepMethodName)
 
 struct DriveSpec {
   char letter = 'C';

@@ -18,7 +18,7 @@ std::string S(std::string_view v) {
 
 // C: is a subdirectory of a temporary directory that also holds a file and a
 // directory outside the drive, so escapes have something to find.
-class DosPaths : public ::testing::Test {
+class DosPaths : public BothStepMethods {
  protected:
   DosPaths() {
     outside_ = std::make_unique<TempDir>();
@@ -60,7 +60,7 @@ class DosPaths : public ::testing::Test {
   uint16_t last_ = 0;
 };
 
-TEST_F(DosPaths, NamesMatchWhateverTheCase) {
+TEST_P(DosPaths, NamesMatchWhateverTheCase) {
   WriteHostFile(root_ / "readme.txt", "r");
   WriteHostFile(root_ / "Sub" / "Deep" / "File.Dat", "d");
   WriteHostFile(root_ / "Привет.txt", "ru");
@@ -84,7 +84,7 @@ TEST_F(DosPaths, NamesMatchWhateverTheCase) {
   for (const auto& c : cases) EXPECT_EQ(Get(c.path), c.content) << c.path;
 }
 
-TEST_F(DosPaths, DotsNeverLeaveTheDrive) {
+TEST_P(DosPaths, DotsNeverLeaveTheDrive) {
   WriteHostFile(root_ / "readme.txt", "r");
   WriteHostFile(root_ / "sub" / "f.txt", "f");
   struct Case {
@@ -104,7 +104,7 @@ TEST_F(DosPaths, DotsNeverLeaveTheDrive) {
   EXPECT_EQ(FindAll("C:\\..\\*.*", 0), std::vector<std::string>{"README.TXT"});
 }
 
-TEST_F(DosPaths, LinksAreFollowedOnlyInsideTheDrive) {
+TEST_P(DosPaths, LinksAreFollowedOnlyInsideTheDrive) {
   WriteHostFile(root_ / "real" / "data.txt", "inside");
   fs::create_symlink("real/data.txt", root_ / "rel-link");
   fs::create_symlink(root_ / "real", root_ / "dir-link");
@@ -146,7 +146,7 @@ TEST_F(DosPaths, LinksAreFollowedOnlyInsideTheDrive) {
   EXPECT_FALSE(fs::is_symlink(root_ / "rel-link"));
 }
 
-TEST_F(DosPaths, OfTwoSpellingsTheFirstByBytesWins) {
+TEST_P(DosPaths, OfTwoSpellingsTheFirstByBytesWins) {
   WriteHostFile(root_ / "abc.txt", "lower");
   WriteHostFile(root_ / "ABC.TXT", "upper");
   WriteHostFile(root_ / "Abc.txt", "mixed");
@@ -160,7 +160,7 @@ TEST_F(DosPaths, OfTwoSpellingsTheFirstByBytesWins) {
   EXPECT_EQ(ReadHostFile(root_ / "abc.txt"), "lower");
 }
 
-TEST_F(DosPaths, ExistingSpellingIsKeptOnCreateAndRename) {
+TEST_P(DosPaths, ExistingSpellingIsKeptOnCreateAndRename) {
   WriteHostFile(root_ / "Data.Bin", "old");
   fs::create_directories(root_ / "Tables");
   int16_t h = -1;
@@ -179,7 +179,7 @@ TEST_F(DosPaths, ExistingSpellingIsKeptOnCreateAndRename) {
   EXPECT_TRUE(fs::exists(root_ / "Tables" / "NEW.TBL"));
 }
 
-TEST_F(DosPaths, HostNamesDosCannotWriteAreInvisible) {
+TEST_P(DosPaths, HostNamesDosCannotWriteAreInvisible) {
   WriteHostFile(root_ / "日本.txt", "x");
   WriteHostFile(root_ / "a:b", "x");
   WriteHostFile(root_ / "tab\there", "x");
@@ -188,7 +188,7 @@ TEST_F(DosPaths, HostNamesDosCannotWriteAreInvisible) {
   EXPECT_EQ(Get("C:\\\xB0\xB0\xB0"), "table");
 }
 
-TEST_F(DosPaths, MalformedPathsAreRefused) {
+TEST_P(DosPaths, MalformedPathsAreRefused) {
   WriteHostFile(root_ / "a" / "b.txt", "x");
   const std::string longPath = "C:\\A\\" + std::string(251, 'X');
   ASSERT_EQ(longPath.size(), 256u);
@@ -219,7 +219,7 @@ TEST_F(DosPaths, MalformedPathsAreRefused) {
   EXPECT_EQ(Get("C:\\A\\B.TXT"), "x");
 }
 
-TEST_F(DosPaths, NeutralisedUpcaseTableStopsCyrillicCaseFolding) {
+TEST_P(DosPaths, NeutralisedUpcaseTableStopsCyrillicCaseFolding) {
   WriteHostFile(root_ / "привет.txt", "ru");
   const std::string upper = S(CP866("C:\\ПРИВЕТ.TXT"));
   const std::string lower = S(CP866("C:\\привет.TXT"));
@@ -238,7 +238,7 @@ TEST_F(DosPaths, NeutralisedUpcaseTableStopsCyrillicCaseFolding) {
   EXPECT_EQ(FindAll("C:\\*.*"), std::vector<std::string>{S(CP866("ПРИВЕТ.TXT"))});
 }
 
-TEST_F(DosPaths, NoPathTextReachesOutsideTheDrive) {
+TEST_P(DosPaths, NoPathTextReachesOutsideTheDrive) {
   WriteHostFile(root_ / "sub" / "in.txt", "in");
   fs::create_symlink(outside_->path() / "secret.txt", root_ / "sub" / "out");
   fs::create_symlink("../..", root_ / "sub" / "up");
@@ -270,7 +270,7 @@ TEST_F(DosPaths, NoPathTextReachesOutsideTheDrive) {
   EXPECT_EQ(std::distance(fs::directory_iterator(outside_->path() / "outdir"), {}), 1);
 }
 
-TEST_F(DosPaths, ChangesMadeBehindTheCacheAreSeen) {
+TEST_P(DosPaths, ChangesMadeBehindTheCacheAreSeen) {
   EXPECT_EQ(Get("C:\\LATE.TXT"), std::nullopt);
   WriteHostFile(root_ / "late.txt", "here");
   EXPECT_EQ(Get("C:\\LATE.TXT"), "here");
@@ -279,6 +279,8 @@ TEST_F(DosPaths, ChangesMadeBehindTheCacheAreSeen) {
   WriteHostFile(root_ / "Late.txt", "again");
   EXPECT_EQ(Get("C:\\LATE.TXT"), "again");
 }
+
+INSTANTIATE_FOR_BOTH_STEP_METHODS(DosPaths);
 
 }  // namespace
 }  // namespace ravex::platform::host

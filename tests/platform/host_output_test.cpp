@@ -5,6 +5,7 @@
 
 #include "platform/cp866.h"
 #include "platform/host/host_clock.h"
+#include "platform/host/printable_text.h"
 
 namespace ravex::platform::host {
 namespace {
@@ -32,6 +33,26 @@ TEST(HostStdout, LineEndSplitAcrossWrites) {
   EXPECT_EQ(c.Convert("\r"), "");
   EXPECT_EQ(c.Finish(), "\r");
   EXPECT_EQ(c.Finish(), "");
+}
+
+TEST(HostStderr, ControlsInEchoedInputAreEscaped) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"C:\\VD\\TABLES", "C:\\VD\\TABLES"},
+      {"\x1b[2J", "\\x1b[2J"},
+      {std::string("a\0b\n\r\t\x7f", 7), "a\\x00b\\x0a\\x0d\\x09\\x7f"},
+      {"\xc2\x9b"
+       "1m",
+       "\\u009b1m"},  // C1 CSI in UTF-8
+      {"\x9b"
+       "1m \xff\xc3",
+       "\\x9b1m \\xff\\xc3"},               // not UTF-8 at all
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
+      {"RAVEXE-C.\xe2\x96\x91 \xc2\xa0\xd0\x96", "RAVEXE-C.\xe2\x96\x91 \xc2\xa0\xd0\x96"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeControls(c.in), c.out) << c.in;
 }
 
 TEST(HostClock, TicksAtTimesOfDay) {

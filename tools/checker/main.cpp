@@ -11,6 +11,7 @@
 #include "options.h"
 #include "platform/cp866.h"
 #include "platform/host/host_machine.h"
+#include "platform/host/printable_text.h"
 
 int main(int argc, char** argv) {
   using namespace ravex::checker;
@@ -24,7 +25,8 @@ int main(int argc, char** argv) {
   Options options;
   std::string error;
   if (!ParseOptions(args, options, error)) {
-    std::fprintf(stderr, "ravexchk: %s\nTry \"ravexchk --help\".\n", error.c_str());
+    std::fprintf(stderr, "ravexchk: %s\nTry \"ravexchk --help\".\n",
+                 ravex::platform::host::EscapeControls(error).c_str());
     return 2;
   }
   // The checker only prints: no terminal of the cure module's size is needed.
@@ -42,7 +44,8 @@ int main(int argc, char** argv) {
   console.err = [](std::string_view text) {
     for (std::size_t start = 0; start < text.size();) {
       const std::size_t end = std::min(text.find('\n', start), text.size());
-      const std::string utf8 = ravex::platform::Cp866ToUtf8(text.substr(start, end - start));
+      const std::string utf8 = ravex::platform::host::EscapeControls(
+          ravex::platform::Cp866ToUtf8(text.substr(start, end - start)));
       std::fwrite(utf8.data(), 1, utf8.size(), stderr);
       if (end < text.size()) std::fputc('\n', stderr);
       start = end + 1;

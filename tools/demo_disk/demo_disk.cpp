@@ -4,7 +4,12 @@
 //
 //   ravexdemo files DIR    sample programs in a few directories
 //   ravexdemo change DIR   some programs changed, some added, some deleted
-//   ravexdemo show DIR     a summary of the CureTable
+//   ravexdemo floppy DIR [changed]
+//                          a few programs for a floppy image; changed: two of
+//                          them changed and one left out
+//   ravexdemo show DIR|IMAGE [LETTER]
+//                          a summary of the CureTable of the drive (C: unless
+//                          LETTER says otherwise)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -63,7 +68,9 @@ fs::path ProgramPath(const fs::path& dir, int d, int i) {
   return dir / ("DIR" + std::to_string(d)) / name;
 }
 
-std::size_t ProgramLength(int d, int i) { return 1500 + static_cast<std::size_t>((d * 7919 + i * 104729) % 60000); }
+std::size_t ProgramLength(int d, int i) {
+  return 1500 + static_cast<std::size_t>((d * 7919 + i * 104729) % 60000);
+}
 
 int Files(const fs::path& dir) {
   int count = 0;
@@ -90,13 +97,29 @@ int Change(const fs::path& dir) {
   return 0;
 }
 
-int Show(const fs::path& dir) {
+int Floppy(const fs::path& dir, bool changed) {
+  fs::create_directories(dir);
+  int count = 0;
+  for (const Sample& s : kSamples) {
+    if (changed && s.seed == 6) continue;
+    const bool touched = changed && s.seed <= 2;
+    WriteProgram(dir / s.name, s.length + (touched ? 700 : 0), s.seed + (touched ? 50 : 0));
+    ++count;
+  }
+  std::printf("floppy files: %d written\n", count);
+  return 0;
+}
+
+// Reads the table through the machine's own drives, so that an image file
+// is read as the disk it holds.
+int Show(const fs::path& dir, char letter) {
   ravex::platform::testing::TestMachineOptions options;
-  options.drives = {{'C', dir.string(), false}};
+  options.drives = {{letter, dir.string(), false}};
   ravex::platform::testing::TestMachine tm(options);
   ravex::support::Runtime rt(tm.machine());
   ravex::tables::TableContext ctx;
-  if (ravex::tables::OpenTable(rt, "C:\\RAVEXE-C.\xB0\xB0\xB0", ctx) != 0) {
+  const std::string table = std::string(1, letter) + ":\\RAVEXE-" + letter + ".\xB0\xB0\xB0";
+  if (ravex::tables::OpenTable(rt, table, ctx) != 0) {
     std::printf("CureTable: none\n");
     return 0;
   }
@@ -119,15 +142,17 @@ int Show(const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: ravexdemo files|change|show DIR\n");
+  if (argc < 3 || argc > 4) {
+    std::fprintf(stderr, "usage: ravexdemo files|change|floppy|show DIR\n");
     return 2;
   }
   const std::string command = argv[1];
   const fs::path dir = argv[2];
   if (command == "files") return Files(dir);
   if (command == "change") return Change(dir);
-  if (command == "show") return Show(dir);
+  if (command == "floppy") return Floppy(dir, argc == 4 && std::string(argv[3]) == "changed");
+  if (command == "show")
+    return Show(dir, argc == 4 && argv[3][0] >= 'A' && argv[3][0] <= 'Z' ? argv[3][0] : 'C');
   std::fprintf(stderr, "ravexdemo: unknown command %s\n", argv[1]);
   return 2;
 }

@@ -1,6 +1,8 @@
 #include "platform/host/dir_cache.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -36,9 +38,15 @@ std::optional<std::string> DosNameOf(const std::string& host) {
   return dos;
 }
 
-std::shared_ptr<DirEntries> ReadListing(const std::string& dir) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return nullptr;
+std::shared_ptr<DirEntries> ReadListing(int dirFd) {
+  // The descriptor may be O_PATH; reading needs one of its own.
+  const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    ::close(fd);
+    return nullptr;
+  }
   auto entries = std::make_shared<DirEntries>();
   while (const dirent* e = ::readdir(d)) {
     const std::string host = e->d_name;
@@ -70,9 +78,9 @@ bool IsDosNameByte(uint8_t c) {
   }
 }
 
-DirCache::Slot* DirCache::Fresh(const std::string& dir, bool racyWillDo) {
+DirCache::Slot* DirCache::Fresh(const std::string& dir, int dirFd, bool racyWillDo) {
   struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (::fstat(dirFd, &st) != 0 || !S_ISDIR(st.st_mode)) {
     slots_.erase(dir);
     return nullptr;
   }
@@ -84,7 +92,7 @@ DirCache::Slot* DirCache::Fresh(const std::string& dir, bool racyWillDo) {
 
   timespec before{};
   ::clock_gettime(CLOCK_REALTIME, &before);
-  auto entries = ReadListing(dir);
+  auto entries = ReadListing(dirFd);
   ++listingsRead_;
   if (!entries) {
     slots_.erase(dir);
@@ -111,8 +119,8 @@ void DirCache::BuildKeys(Slot& slot) {
   slot.upcaseSnapshot = upcaser_.Snapshot();
 }
 
-std::shared_ptr<const DirEntries> DirCache::List(const std::string& dir) {
-  Slot* slot = Fresh(dir, false);
+std::shared_ptr<const DirEntries> DirCache::List(const std::string& dir, int dirFd) {
+  Slot* slot = Fresh(dir, dirFd, false);
   return slot ? slot->entries : nullptr;
 }
 
@@ -121,11 +129,12 @@ std::shared_ptr<const DirEntries> DirCache::List(const std::string& dir) {
 // host call that follows finds out if it has gone since.  Only a name that
 // is not there makes the directory be read again; so a program that opens
 // many files just after a change does not read the directory for each.
-std::optional<std::string> DirCache::Find(const std::string& dir, std::string_view dosName) {
+std::optional<std::string> DirCache::Find(const std::string& dir, int dirFd,
+                                          std::string_view dosName) {
   const std::string key = upcaser_.Upcase(dosName);
   const uint64_t listingsBefore = listingsRead_;
   for (const bool racyWillDo : {true, false}) {
-    Slot* slot = Fresh(dir, racyWillDo);
+    Slot* slot = Fresh(dir, dirFd, racyWillDo);
     if (!slot) return std::nullopt;
     if (slot->upcaseSnapshot.empty() || !upcaser_.SameAs(slot->upcaseSnapshot)) BuildKeys(*slot);
     const auto it = slot->byUpper.find(key);

@@ -1,6 +1,9 @@
 // Listings of host directories as DOS sees them, kept between calls.  A
 // program that opens every file of a large directory would otherwise read
-// the whole directory once per file.  A listing stays valid while the
+// the whole directory once per file.  A directory is named by its host path
+// (the key) and given by a descriptor the caller opened beneath the drive's
+// root; the listing is read and checked through that descriptor, so a path
+// swapped meanwhile can never lend its names.  A listing stays valid while the
 // directory's identity and modification time (to the nanosecond) are
 // unchanged and this process has not changed the directory itself.  A
 // listing read within a few clock ticks of the directory's last change is not
@@ -38,11 +41,12 @@ class DirCache {
  public:
   explicit DirCache(const NameUpcaser& upcaser) : upcaser_(upcaser) {}
 
-  // The listing of a host directory, or null when it cannot be read.
-  std::shared_ptr<const DirEntries> List(const std::string& dir);
+  // The listing of the directory dirFd (known as dir), or null when it
+  // cannot be read.
+  std::shared_ptr<const DirEntries> List(const std::string& dir, int dirFd);
   // Host name of the entry that the CP866 name denotes (case-insensitive;
   // among entries differing only in case the first by bytes), or nothing.
-  std::optional<std::string> Find(const std::string& dir, std::string_view dosName);
+  std::optional<std::string> Find(const std::string& dir, int dirFd, std::string_view dosName);
   // This process changed the directory: read it afresh next time.
   void Invalidate(const std::string& dir) { slots_.erase(dir); }
   // Directories read from the host so far.
@@ -58,7 +62,7 @@ class DirCache {
   };
   // The directory's slot, read afresh when it is stale, or also when it is
   // not trusted unless racyWillDo.
-  Slot* Fresh(const std::string& dir, bool racyWillDo);
+  Slot* Fresh(const std::string& dir, int dirFd, bool racyWillDo);
   void BuildKeys(Slot& slot);
 
   const NameUpcaser& upcaser_;

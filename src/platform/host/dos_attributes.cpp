@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/dos.h"
+#include "platform/host/beneath.h"
 
 namespace ravex::platform::host {
 
@@ -87,11 +88,13 @@ std::string FormatDosAttribText(uint8_t attr) {
   return s;
 }
 
-uint8_t ReadDosAttributes(const std::string& path, const struct stat& st) {
+uint8_t ReadDosAttributes(AttributeObject object, const struct stat& st) {
   const bool isDir = S_ISDIR(st.st_mode);
   uint8_t attr = isDir ? 0 : kAttrArchive;
   char buf[64];
-  const ssize_t n = ::getxattr(path.c_str(), kDosAttribXattr, buf, sizeof buf);
+  const ssize_t n = object.pathOnly ? ::getxattr(DescriptorPath(object.fd).c_str(), kDosAttribXattr,
+                                                 buf, sizeof buf)
+                                    : ::fgetxattr(object.fd, kDosAttribXattr, buf, sizeof buf);
   if (n > 0) {
     if (auto v = ParseDosAttribText(std::string_view(buf, static_cast<std::size_t>(n))))
       attr = *v & (kAttrHidden | kAttrSystem | kAttrArchive);
@@ -101,7 +104,9 @@ uint8_t ReadDosAttributes(const std::string& path, const struct stat& st) {
   return attr;
 }
 
-int WriteDosAttributes(const std::string& path, const struct stat& st, uint8_t attr) {
+int WriteDosAttributes(AttributeObject object, const struct stat& st, uint8_t attr) {
+  if (!object.pathOnly) return WriteDosAttributesFd(object.fd, st, attr);
+  const std::string path = DescriptorPath(object.fd);
   const char* p = path.c_str();
   const XattrTarget t{
       [p](const std::string& v) { return ::setxattr(p, kDosAttribXattr, v.data(), v.size(), 0); },

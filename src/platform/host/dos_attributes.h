@@ -21,17 +21,25 @@ inline constexpr const char* kDosAttribXattr = "user.DOSATTRIB";
 std::optional<uint8_t> ParseDosAttribText(std::string_view text);
 std::string FormatDosAttribText(uint8_t attr);
 
-// Attribute byte of the file or directory at path (not a link), whose stat
-// the caller already has.  A file without the extended attribute, or on a file
-// system without them, reads as archive (plus read-only from the mode).
-uint8_t ReadDosAttributes(const std::string& path, const struct stat& st);
+// A file or directory opened by descriptor (never a link).  A pathOnly
+// descriptor (O_PATH, for an object the program may not read) is reached
+// through /proc/self/fd, which the kernel resolves to that very object.
+struct AttributeObject {
+  int fd = -1;
+  bool pathOnly = false;
+};
 
-// Stores attr (bits 01h, 02h, 04h, 20h) on path.  Returns 0 or an errno; a
-// file system that refuses extended attributes is not an error, the hidden,
-// system and archive bits are then simply not kept.
-int WriteDosAttributes(const std::string& path, const struct stat& st, uint8_t attr);
+// Attribute byte of the object, whose stat the caller already has.  A file
+// without the extended attribute, or on a file system without them, reads as
+// archive (plus read-only from the mode).
+uint8_t ReadDosAttributes(AttributeObject object, const struct stat& st);
 
-// The same for a file just created through fd (mode as created).
+// Stores attr (bits 01h, 02h, 04h, 20h) on the object.  Returns 0 or an
+// errno; a file system that refuses extended attributes is not an error, the
+// hidden, system and archive bits are then simply not kept.
+int WriteDosAttributes(AttributeObject object, const struct stat& st, uint8_t attr);
+
+// The same for a file open through fd (mode as it is now).
 int WriteDosAttributesFd(int fd, const struct stat& st, uint8_t attr);
 
 }  // namespace ravex::platform::host

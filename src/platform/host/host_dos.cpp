@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/host/free_space.h"
@@ -124,18 +122,25 @@ uint16_t HostDos::AskCriticalHandler(int drive, const Outcome& o, bool& retry) {
   return kErrFail;
 }
 
-Outcome HostDos::ReadyRoot(int drive, std::string& root) {
+// The mounted directory is opened once and every path is resolved from that
+// descriptor.  Only when the directory is no longer at its place (removed,
+// or another put there) is the drive not ready, or opened afresh.
+Outcome HostDos::ReadyRoot(int drive, DriveRoot& root) {
   Drive& d = drives_[static_cast<std::size_t>(drive)];
-  if (d.realRoot.empty()) {
-    char buf[PATH_MAX];
-    if (::realpath(d.hostDir.c_str(), buf)) d.realRoot = buf;
-  }
-  struct stat st {};
-  if (d.realRoot.empty() || ::stat(d.realRoot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    d.realRoot.clear();  // the directory may come back elsewhere
+  struct stat now {};
+  if (::stat(d.hostDir.c_str(), &now) != 0 || !S_ISDIR(now.st_mode)) {
+    d.root = DriveRoot{};
     return Outcome::Critical(kCritNotReady, false);
   }
-  root = d.realRoot;
+  if (d.root.fd && (d.rootSt.st_dev != now.st_dev || d.rootSt.st_ino != now.st_ino))
+    d.root = DriveRoot{};
+  if (!d.root.fd) {
+    if (!OpenDriveRoot(d.hostDir, d.root) || ::fstat(d.root.fd->get(), &d.rootSt) != 0) {
+      d.root = DriveRoot{};
+      return Outcome::Critical(kCritNotReady, false);
+    }
+  }
+  root = d.root;
   return Outcome::Ok();
 }
 
@@ -145,11 +150,12 @@ uint16_t HostDos::ParseMounted(std::string_view path, bool wildcards, DosPath& o
   return kErrNone;
 }
 
-Outcome HostDos::ResolveOn(const DosPath& path, ResolvedPath& out) {
-  std::string root;
+Outcome HostDos::ResolveOn(const DosPath& path, ResolvedPath& out, DriveRoot* rootOut) {
+  DriveRoot root;
   const Outcome ready = ReadyRoot(path.drive, root);
   if (ready.critical) return ready;
   if (const uint16_t rc = mapper_.Resolve(root, path.components, out)) return Outcome::Error(rc);
+  if (rootOut) *rootOut = std::move(root);
   return Outcome::Ok();
 }
 
@@ -162,10 +168,10 @@ Outcome HostDos::WriteProtectCheck(int drive) const {
 // --- free space ----------------------------------------------------------
 
 Outcome HostDos::FreeSpaceAttempt(int drive, struct statvfs& vfs) {
-  std::string root;
+  DriveRoot root;
   const Outcome ready = ReadyRoot(drive, root);
   if (ready.critical) return ready;
-  if (::statvfs(root.c_str(), &vfs) != 0) return OutcomeOfErrno(errno, false);
+  if (::fstatvfs(root.fd->get(), &vfs) != 0) return OutcomeOfErrno(errno, false);
   return Outcome::Ok();
 }
 
@@ -210,8 +216,13 @@ uint16_t DirectError(const Outcome& o) {
 Outcome ReadSectorFile(const ResolvedPath& r, std::array<uint8_t, 512>& data) {
   data.fill(0);
   if (!r.exists || !S_ISREG(r.st.st_mode)) return Outcome::Ok();
-  const int fd = ::open(r.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = OpenFileStep(r.targetDirFd(), r.targetName, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return OutcomeOfErrno(errno, false);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Outcome::Ok();
+  }
   const ssize_t n = ::pread(fd, data.data(), data.size(), 0);
   const int err = errno;
   ::close(fd);
@@ -224,11 +235,11 @@ Outcome ReadSectorFile(const ResolvedPath& r, std::array<uint8_t, 512>& data) {
 // no file, the directory that would hold it.
 Outcome AcceptsWrites(const ResolvedPath& r) {
   if (!r.exists) {
-    if (::faccessat(AT_FDCWD, r.dir.c_str(), W_OK, AT_EACCESS) != 0)
+    if (::faccessat(r.targetDirFd(), ".", W_OK, AT_EACCESS) != 0)
       return OutcomeOfErrno(errno, true);
     return Outcome::Ok();
   }
-  const int fd = ::open(r.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = OpenFileStep(r.targetDirFd(), r.targetName, O_WRONLY | O_NONBLOCK);
   if (fd < 0) return OutcomeOfErrno(errno, true);
   ::close(fd);
   return Outcome::Ok();
@@ -260,10 +271,15 @@ uint16_t HostDos::AbsoluteWrite(uint8_t drive, uint32_t sector,
     std::array<uint8_t, 512> now{};
     if (Outcome e = ReadSectorFile(r, now); e.critical || e.error) return e;
     if (now == data) return AcceptsWrites(r);
-    const std::string& target = r.exists ? r.target : r.entry;
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int flags = r.exists ? O_WRONLY | O_NONBLOCK : O_WRONLY | O_CREAT | O_EXCL;
+    const int fd = OpenFileStep(r.targetDirFd(), r.targetName, flags, 0666);
     if (fd < 0) return OutcomeOfErrno(errno, true);
-    if (!r.exists) cache_.Invalidate(r.dir);
+    if (!r.exists) cache_.Invalidate(r.targetDirPath());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return Outcome::Error(kErrAccessDenied);
+    }
     const ssize_t n = ::pwrite(fd, data.data(), data.size(), 0);
     const int err = errno;
     ::close(fd);

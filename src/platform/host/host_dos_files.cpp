@@ -10,8 +10,10 @@
 #include <ctime>
 
 #include "platform/dos_time.h"
+#include "platform/host/beneath.h"
 #include "platform/host/dos_attributes.h"
 #include "platform/host/host_dos_impl.h"
+#include "platform/host/own_inode.h"
 
 namespace ravex::platform::host {
 
@@ -38,6 +40,34 @@ int LockFor(uint8_t shareBits) {
 
 bool ReadOnlyFile(const struct stat& st) {
   return !(st.st_mode & S_IWUSR);
+}
+
+// The entry gets an inode of its own (own_inode.h) in place of the one open
+// as fd, locked with lock.  Returns its descriptor, or -1 with errno set.
+int OwnInode(int dirFd, const std::string& name, int fd, const struct stat& st, bool copy,
+             int lock) {
+  int from = fd;
+  int reader = -1;
+  if (copy && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY) {
+    reader = OpenFileStep(dirFd, name, O_RDONLY | O_NONBLOCK);
+    struct stat now {};
+    if (reader < 0 || ::fstat(reader, &now) != 0 || now.st_dev != st.st_dev ||
+        now.st_ino != st.st_ino) {
+      if (reader >= 0) ::close(reader);
+      errno = EACCES;
+      return -1;
+    }
+    from = reader;
+  }
+  const int fresh = SeparateLinkedEntry(dirFd, name, from, st, copy);
+  const int err = errno;
+  if (reader >= 0) ::close(reader);
+  if (fresh < 0 || ::flock(fresh, lock) != 0) {
+    if (fresh >= 0) ::close(fresh);
+    errno = fresh < 0 ? err : EWOULDBLOCK;
+    return -1;
+  }
+  return fresh;
 }
 
 }  // namespace
@@ -77,7 +107,7 @@ Outcome HostDos::OpenAttempt(const DosPath& p, uint8_t access, uint8_t share, in
       access != kAccessRead && !drives_[static_cast<std::size_t>(p.drive)].readOnly;
   int flags = O_RDONLY;
   if (hostWrite) flags = access == kAccessWrite ? O_WRONLY : O_RDWR;
-  const int fd = ::open(r.target.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  int fd = OpenFileStep(r.targetDirFd(), r.targetName, flags | O_NONBLOCK);
   if (fd < 0) return OutcomeOfErrno(errno, hostWrite);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -88,6 +118,14 @@ Outcome HostDos::OpenAttempt(const DosPath& p, uint8_t access, uint8_t share, in
     const int err = errno;
     ::close(fd);
     return Outcome::Error(DosErrorOfErrno(err));
+  }
+  if (hostWrite && st.st_nlink > 1) {
+    const int fresh = OwnInode(r.targetDirFd(), r.targetName, fd, st, true, LockFor(share));
+    const int err = errno;
+    ::close(fd);
+    if (fresh < 0) return OutcomeOfErrno(err, true);
+    cache_.Invalidate(r.targetDirPath());
+    fd = fresh;
   }
   files_[static_cast<std::size_t>(slot)] = {fd, p.drive, access, false};
   handle = static_cast<int16_t>(kFirstHandle + slot);
@@ -112,11 +150,12 @@ Outcome HostDos::CreateAttempt(const DosPath& p, uint8_t attr, int16_t& handle) 
   if (Outcome o = WriteProtectCheck(p.drive); o.critical) return o;
   const int slot = FreeSlot();
   if (slot < 0) return Outcome::Error(kErrTooManyOpenFiles);
-  const std::string& target = r.exists ? r.target : r.entry;
-  const int fd =
-      ::open(target.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return OutcomeOfErrno(errno, true);
-  if (!r.exists) cache_.Invalidate(r.dir);
+  const int dirFd = r.targetDirFd();
+  // A new entry is made only where none is (O_EXCL never follows a link).
+  const int flags = r.exists ? O_RDWR | O_NONBLOCK : O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK;
+  int fd = OpenFileStep(dirFd, r.targetName, flags, 0666);
+  if (fd < 0) return OutcomeOfErrno(errno == EEXIST ? EACCES : errno, true);
+  if (!r.exists) cache_.Invalidate(r.targetDirPath());
   struct stat st {};
   // Truncate only once the lock is held: a file another handle keeps to
   // itself must not lose its content to a failed create.
@@ -125,6 +164,17 @@ Outcome HostDos::CreateAttempt(const DosPath& p, uint8_t attr, int16_t& handle) 
     ::close(fd);
     return Outcome::Error(err == EWOULDBLOCK ? uint16_t{kErrSharingViolation}
                                              : uint16_t{kErrAccessDenied});
+  }
+  if (st.st_nlink > 1) {
+    const int fresh = OwnInode(dirFd, r.targetName, fd, st, false, LockFor(0));
+    const int err = errno;
+    ::close(fd);
+    if (fresh < 0 || ::fstat(fresh, &st) != 0) {
+      if (fresh >= 0) ::close(fresh);
+      return OutcomeOfErrno(err, true);
+    }
+    cache_.Invalidate(r.targetDirPath());
+    fd = fresh;
   }
   if (::ftruncate(fd, 0) != 0) {
     const int err = errno;

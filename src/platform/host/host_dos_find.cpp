@@ -1,11 +1,13 @@
 // Find first / find next.  The search walks a snapshot of the directory
 // listing in host-name order, so results come in a stable order and a file
 // created during the walk cannot make it loop.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <unordered_set>
 
+#include "platform/host/beneath.h"
 #include "platform/host/dos_attributes.h"
 #include "platform/host/host_dos_impl.h"
 #include "platform/wildcard.h"
@@ -15,11 +17,6 @@ namespace ravex::platform::host {
 namespace {
 
 constexpr uint8_t kOnRequest = kAttrHidden | kAttrSystem | kAttrDirectory;
-
-std::string ParentDir(const std::string& dir) {
-  const auto slash = dir.rfind('/');
-  return slash == std::string::npos || slash == 0 ? "/" : dir.substr(0, slash);
-}
 
 void Fill(FindData& found, std::string name, uint8_t attr, const struct stat& st) {
   const DosStamp stamp = StampOfHostTime(st.st_mtim);
@@ -35,8 +32,8 @@ void Fill(FindData& found, std::string name, uint8_t attr, const struct stat& st
 }  // namespace
 
 struct HostDos::FindCursor {
-  std::string root;
-  std::string dir;
+  DriveRoot root;
+  DirChain chain;       // down to the directory searched
   std::string pattern;  // CP866 as given; upper-cased with the table of the moment
   uint8_t mask = 0;
   std::shared_ptr<const DirEntries> entries;
@@ -52,8 +49,9 @@ uint16_t HostDos::StepFind(FindCursor& c, FindData& found) {
   while (c.dots > 0) {
     const std::string name = c.dots-- == 2 ? "." : "..";
     if (!MatchDosWildcard(pattern, name)) continue;
+    const DirRef& dir = c.chain[name == "." ? c.chain.size() - 1 : c.chain.size() - 2];
     struct stat st {};
-    if (::stat(name == "." ? c.dir.c_str() : ParentDir(c.dir).c_str(), &st) != 0) continue;
+    if (::fstat(dir.fd->get(), &st) != 0) continue;
     Fill(found, name, kAttrDirectory, st);
     return kErrNone;
   }
@@ -61,16 +59,19 @@ uint16_t HostDos::StepFind(FindCursor& c, FindData& found) {
     const DirEntry& e = (*c.entries)[c.next++];
     std::string upper = upcaser_.Upcase(e.dos);
     if (!MatchDosWildcard(pattern, upper) || !c.seen.insert(upper).second) continue;
-    std::string target = JoinHostPath(c.dir, e.host);
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) continue;
-    if (S_ISLNK(st.st_mode)) {
-      std::string real;
-      if (!FollowLinkInside(c.root, target, real) || ::stat(real.c_str(), &st) != 0) continue;
-      target = std::move(real);
-    }
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
-    const uint8_t attr = ReadDosAttributes(target, st);
+    ResolvedPath r;
+    r.targetChain = c.chain;
+    r.targetName = e.host;
+    const int dirFd = c.chain.back().fd->get();
+    if (::fstatat(dirFd, e.host.c_str(), &r.st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISLNK(r.st.st_mode) && !mapper_.FollowLink(c.root, c.chain, e.host, r)) continue;
+    if (!S_ISREG(r.st.st_mode) && !S_ISDIR(r.st.st_mode)) continue;
+    AttributeObject object;
+    object.fd = OpenObjectStep(r.targetDirFd(), r.targetName, object.pathOnly, r.st);
+    if (object.fd < 0) continue;
+    const HostFd owner(object.fd);
+    const uint8_t attr = ReadDosAttributes(object, r.st);
+    const struct stat& st = r.st;
     if (attr & kOnRequest & ~c.mask) continue;
     Fill(found, std::move(upper), attr, st);
     return kErrNone;
@@ -86,14 +87,14 @@ uint16_t HostDos::FindFirst(std::string_view pattern, uint8_t attrMask, FindStat
   if (p.components.empty()) return kErrPathNotFound;
   auto cursor = std::make_shared<FindCursor>();
   const uint16_t rc = RunWithCriticalErrors(p.drive, [&]() -> Outcome {
-    std::string root;
+    DriveRoot root;
     if (Outcome o = ReadyRoot(p.drive, root); o.critical) return o;
     const std::vector<std::string> dirPart(p.components.begin(), p.components.end() - 1);
     ResolvedPath r;
     if (const uint16_t e = mapper_.Resolve(root, dirPart, r)) return Outcome::Error(e);
-    if (!r.exists || !S_ISDIR(r.st.st_mode)) return Outcome::Error(kErrPathNotFound);
-    cursor->root = root;
-    cursor->dir = r.target;
+    if (!r.exists || !S_ISDIR(r.st.st_mode) || !mapper_.EnterDirectory(r, cursor->chain))
+      return Outcome::Error(kErrPathNotFound);
+    cursor->root = std::move(root);
     return Outcome::Ok();
   });
   if (rc) return rc;
@@ -101,9 +102,10 @@ uint16_t HostDos::FindFirst(std::string_view pattern, uint8_t attrMask, FindStat
   if (attrMask == kAttrVolume) return kErrNoMoreFiles;
   cursor->pattern = p.components.back();
   cursor->mask = attrMask;
-  cursor->entries = cache_.List(cursor->dir);
+  const DirRef& dir = cursor->chain.back();
+  cursor->entries = cache_.List(dir.path, dir.fd->get());
   if (!cursor->entries) return kErrPathNotFound;
-  cursor->dots = cursor->dir != cursor->root && (attrMask & kAttrDirectory) ? 2 : 0;
+  cursor->dots = cursor->chain.size() > 1 && (attrMask & kAttrDirectory) ? 2 : 0;
   if (const uint16_t step = StepFind(*cursor, found)) return step;
   state.impl = std::move(cursor);
   return kErrNone;

@@ -88,7 +88,8 @@ class HostDos final : public Dos {
     bool mounted = false;
     bool readOnly = false;
     std::string hostDir;
-    std::string realRoot;  // realpath of hostDir, once it has been seen
+    DriveRoot root;         // opened once, when it has been seen
+    struct stat rootSt {};  // of root, as opened
   };
   struct OpenFile {
     int fd = -1;
@@ -107,11 +108,11 @@ class HostDos final : public Dos {
   uint16_t RunWithCriticalErrors(int drive, Attempt attempt);
   uint16_t AskCriticalHandler(int drive, const Outcome& o, bool& retry);
 
-  // A mounted drive's real root, or a not-ready critical error.
-  Outcome ReadyRoot(int drive, std::string& root);
+  // A mounted drive's root, or a not-ready critical error.
+  Outcome ReadyRoot(int drive, DriveRoot& root);
   uint16_t ParseMounted(std::string_view path, bool wildcards, DosPath& out) const;
   // ReadyRoot and PathMapper::Resolve together.
-  Outcome ResolveOn(const DosPath& path, ResolvedPath& out);
+  Outcome ResolveOn(const DosPath& path, ResolvedPath& out, DriveRoot* rootOut = nullptr);
   Outcome WriteProtectCheck(int drive) const;
   OpenFile* FileOf(int16_t handle);
   int FreeSlot() const;

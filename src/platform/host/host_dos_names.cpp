@@ -7,8 +7,10 @@
 
 #include <cerrno>
 
+#include "platform/host/beneath.h"
 #include "platform/host/dos_attributes.h"
 #include "platform/host/host_dos_impl.h"
+#include "platform/host/own_inode.h"
 
 namespace ravex::platform::host {
 
@@ -22,12 +24,23 @@ uint16_t MissingError(const DosPath& p) {
 }
 
 // Renames without ever replacing an entry that appeared meanwhile.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int RenameNoReplace(const ResolvedPath& from, const ResolvedPath& to) {
+  const int fromDir = from.dir.fd->get();
+  const int toDir = to.dir.fd->get();
+  if (::renameat2(fromDir, from.name.c_str(), toDir, to.name.c_str(), RENAME_NOREPLACE) == 0)
+    return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   struct stat st {};
-  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  if (::fstatat(toDir, to.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(fromDir, from.name.c_str(), toDir, to.name.c_str()) == 0 ? 0 : errno;
+}
+
+// The object a resolved path denotes, opened; its status replaces the one
+// the walk saw, since the entry may have changed since.
+Outcome OpenResolved(ResolvedPath& r, const DosPath& p, AttributeObject& object) {
+  object.fd = OpenObjectStep(r.targetDirFd(), r.targetName, object.pathOnly, r.st);
+  if (object.fd < 0) return OutcomeOfErrno(errno, false, MissingError(p));
+  return Outcome::Ok();
 }
 
 }  // namespace
@@ -40,8 +53,8 @@ Outcome HostDos::DeleteAttempt(const DosPath& p) {
   if ((S_ISDIR(r.st.st_mode) || !(r.st.st_mode & S_IWUSR))) return Outcome::Error(kErrAccessDenied);
   if (Outcome o = WriteProtectCheck(p.drive); o.critical) return o;
   // The directory entry goes, not the file a link inside the drive points at.
-  if (::unlink(r.entry.c_str()) != 0) return OutcomeOfErrno(errno, true);
-  cache_.Invalidate(r.dir);
+  if (::unlinkat(r.dir.fd->get(), r.name.c_str(), 0) != 0) return OutcomeOfErrno(errno, true);
+  cache_.Invalidate(r.dir.path);
   return Outcome::Ok();
 }
 
@@ -60,13 +73,12 @@ Outcome HostDos::RenameAttempt(const DosPath& from, const DosPath& to) {
   if (b.isRoot || to.components.empty()) return Outcome::Error(kErrAccessDenied);
   // A new name that only differs in case denotes the same entry, whose
   // spelling stays as it is.
-  if (b.entry == a.entry) return Outcome::Ok();
+  if (b.dir.path == a.dir.path && b.name == a.name) return Outcome::Ok();
   if (b.exists || b.blocked) return Outcome::Error(kErrAccessDenied);
   if (Outcome o = WriteProtectCheck(from.drive); o.critical) return o;
-  if (const int err = RenameNoReplace(a.entry, b.entry))
-    return OutcomeOfErrno(err, true, kErrPathNotFound);
-  cache_.Invalidate(a.dir);
-  cache_.Invalidate(b.dir);
+  if (const int err = RenameNoReplace(a, b)) return OutcomeOfErrno(err, true, kErrPathNotFound);
+  cache_.Invalidate(a.dir.path);
+  cache_.Invalidate(b.dir.path);
   return Outcome::Ok();
 }
 
@@ -85,7 +97,10 @@ uint16_t HostDos::GetAttributes(std::string_view path, uint8_t& attr) {
     ResolvedPath r;
     if (Outcome o = ResolveOn(p, r); o.critical || o.error) return o;
     if (!r.exists) return Outcome::Error(MissingError(p));
-    attr = ReadDosAttributes(r.target, r.st);
+    AttributeObject object;
+    if (Outcome o = OpenResolved(r, p, object); o.critical || o.error) return o;
+    attr = ReadDosAttributes(object, r.st);
+    ::close(object.fd);
     return Outcome::Ok();
   });
 }
@@ -94,12 +109,26 @@ Outcome HostDos::SetAttributesAttempt(const DosPath& p, uint8_t attr) {
   ResolvedPath r;
   if (Outcome o = ResolveOn(p, r); o.critical || o.error) return o;
   if (!r.exists) return Outcome::Error(MissingError(p));
+  if (r.isRoot) return Outcome::Error(kErrAccessDenied);
+  // The mode and attributes are changed through a descriptor of the very
+  // file checked here, never through its name again.
+  AttributeObject object;
+  if (Outcome o = OpenResolved(r, p, object); o.critical || o.error) return o;
+  HostFd owner(object.fd);
   const bool isDir = S_ISDIR(r.st.st_mode);
-  if (r.isRoot || (!isDir && (attr & kAttrDirectory)) || (!isDir && !S_ISREG(r.st.st_mode)))
-    return Outcome::Error(kErrAccessDenied);
+  if (!isDir && (attr & kAttrDirectory)) return Outcome::Error(kErrAccessDenied);
   if (Outcome o = WriteProtectCheck(p.drive); o.critical) return o;
+  // The mode belongs to the inode: a file with other names gets its own.
+  if (!isDir && r.st.st_nlink > 1) {
+    if (object.pathOnly) return Outcome::Error(kErrAccessDenied);
+    const int fresh = SeparateLinkedEntry(r.targetDirFd(), r.targetName, object.fd, r.st, true);
+    if (fresh < 0) return OutcomeOfErrno(errno, true);
+    cache_.Invalidate(r.targetDirPath());
+    owner.Reset(fresh);
+    object.fd = fresh;
+  }
   const uint8_t kept = attr & static_cast<uint8_t>(~kAttrDirectory);
-  if (const int err = WriteDosAttributes(r.target, r.st, kept)) return OutcomeOfErrno(err, true);
+  if (const int err = WriteDosAttributes(object, r.st, kept)) return OutcomeOfErrno(err, true);
   return Outcome::Ok();
 }
 

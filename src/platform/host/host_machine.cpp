@@ -15,10 +15,12 @@
 #include "platform/host/host_dos.h"
 #include "platform/host/host_output.h"
 #include "platform/host/host_signals.h"
+#include "platform/host/printable_text.h"
 #include "platform/host/program_path.h"
 #include "platform/host/terminal_display.h"
 #include "platform/host/terminal_keys.h"
 #include "platform/host/terminal_probe.h"
+#include "platform/image/image_dos.h"
 #include "platform/script_keys.h"
 
 namespace ravex::platform::host {
@@ -177,7 +179,7 @@ std::unique_ptr<Machine> StartHostMachine(int /*argc*/, char** argv, bool fullSc
   const std::string exe = ExecutablePath(argv != nullptr ? argv[0] : nullptr);
   const std::string name = ProgramName(exe);
   auto fail = [&name](const std::string& error) {
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), EscapeControls(error).c_str());
     return std::unique_ptr<Machine>();
   };
 
@@ -202,7 +204,11 @@ std::unique_ptr<Machine> StartHostMachine(int /*argc*/, char** argv, bool fullSc
   parts.adapter = settings.adapter;
   parts.heapLimit = settings.heapLimit;
   parts.memory = std::make_unique<Memory>();
-  parts.dos = MakeHostDos(*parts.memory, settings.dos);
+  image::ImageDosOptions images;
+  images.report = [name](const std::string& line) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), line.c_str());
+  };
+  parts.dos = image::MakeDrivesDos(*parts.memory, settings.dos, std::move(images));
   parts.clock = std::make_unique<HostClock>();
   auto shared = std::make_shared<HostShared>();
   if (terminal)

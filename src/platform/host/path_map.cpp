@@ -1,7 +1,12 @@
 #include "platform/host/path_map.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/cp866.h"
 #include "platform/dos.h"
@@ -9,6 +14,9 @@
 namespace ravex::platform::host {
 
 namespace {
+
+// As many links as the kernel follows in one path.
+constexpr int kMaxLinks = 40;
 
 bool ValidComponent(std::string_view c, bool wildcards) {
   if (c.empty()) return false;
@@ -20,35 +28,90 @@ bool ValidComponent(std::string_view c, bool wildcards) {
   return true;
 }
 
-bool Inside(const std::string& root, const std::string& real) {
-  if (root == "/") return true;
-  return real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
-                          real[root.size()] == '/');
+// The part of an absolute host path below root, when it lies inside.
+std::optional<std::string> BelowRoot(const std::string& root, const std::string& path) {
+  if (root.empty()) return std::nullopt;
+  if (path == root) return std::string();
+  const std::string prefix = root.back() == '/' ? root : root + "/";
+  if (path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  return path.substr(prefix.size());
 }
 
-std::string ParentOf(const std::string& root, const std::string& dir) {
-  if (dir == root) return root;
-  const auto slash = dir.rfind('/');
-  if (slash == std::string::npos || slash == 0) return "/";
-  return dir.substr(0, slash);
+// The same for a path that goes through links or ".." outside the drive: the
+// host resolves the text (it has no ".." left), and the walk that follows
+// still goes step by step beneath the root.
+std::optional<std::string> RealBelowRoot(const DriveRoot& root, const std::string& text) {
+  char buf[PATH_MAX];
+  if (!::realpath(text.c_str(), buf)) return std::nullopt;
+  return BelowRoot(root.path, buf);
 }
 
-void SetDirectoryResult(const std::string& root, const std::string& dir, ResolvedPath& out) {
+// An absolute link target as a path below the drive's root.  Its text may
+// name the root as mounted or as it really is, or reach it through other
+// links outside.
+std::optional<std::string> AbsoluteTargetBelowRoot(const DriveRoot& root, const std::string& text) {
+  if (auto rel = BelowRoot(root.path, text)) return rel;
+  if (auto rel = BelowRoot(root.mounted, text)) return rel;
+  return RealBelowRoot(root, text);
+}
+
+std::vector<std::string> SplitHostPath(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('/', start), text.size());
+    std::string part = text.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// The last directory of a chain as an entry of the one before it.
+void DirectoryAsTarget(const DirChain& chain, ResolvedPath& out) {
+  if (chain.size() == 1) {
+    out.targetChain = chain;
+    out.targetName = ".";
+  } else {
+    out.targetChain.assign(chain.begin(), chain.end() - 1);
+    out.targetName = chain.back().name;
+  }
+}
+
+bool Descend(DirChain& chain, const std::string& name) {
+  const int fd = OpenDirStep(chain.back().fd->get(), name);
+  if (fd < 0) return false;
+  chain.push_back({std::make_shared<HostFd>(fd), JoinHostPath(chain.back().path, name), name});
+  return true;
+}
+
+void SetDirectoryResult(const DirChain& chain, ResolvedPath& out) {
   out = ResolvedPath{};
-  out.dir = ParentOf(root, dir);
-  out.entry = dir;
-  out.target = dir;
-  out.isRoot = dir == root;
-  out.exists = ::stat(dir.c_str(), &out.st) == 0;
+  out.isRoot = chain.size() == 1;
+  out.dir = out.isRoot ? chain.back() : chain[chain.size() - 2];
+  out.name = chain.back().name;
+  DirectoryAsTarget(chain, out);
+  out.exists = ::fstat(chain.back().fd->get(), &out.st) == 0;
 }
 
 }  // namespace
 
-bool FollowLinkInside(const std::string& root, const std::string& link, std::string& real) {
+bool OpenDriveRoot(const std::string& mounted, DriveRoot& out) {
+  const int fd = ::open(mounted.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out.fd = std::make_shared<HostFd>(fd);
+  out.mounted = mounted;
   char buf[PATH_MAX];
-  if (!::realpath(link.c_str(), buf)) return false;
-  real = buf;
-  return Inside(root, real);
+  // The kernel's name for the very directory opened.
+  const ssize_t n = ::readlink(DescriptorPath(fd).c_str(), buf, sizeof buf - 1);
+  if (n > 0 && buf[0] == '/') {
+    out.path.assign(buf, static_cast<std::size_t>(n));
+  } else if (::realpath(mounted.c_str(), buf)) {
+    out.path = buf;
+  } else {
+    out.path = mounted;
+  }
+  return true;
 }
 
 std::string JoinHostPath(const std::string& a, const std::string& b) {
@@ -82,44 +145,115 @@ uint16_t ParseDosPath(std::string_view path, int currentDrive, bool wildcards, D
   return kErrNone;
 }
 
-uint16_t PathMapper::Resolve(const std::string& root, const std::vector<std::string>& components,
+bool PathMapper::FollowLink(const DriveRoot& root, const DirChain& chain, const std::string& name,
+                            ResolvedPath& out) {
+  int links = 0;
+  return Follow(root, chain, name, links, out);
+}
+
+// Reads the link and walks its target from the link's directory (or from the
+// root for an absolute one), one step at a time; a target outside, a missing
+// entry or too many links (counted over the whole walk) block it.
+bool PathMapper::Follow(const DriveRoot& root, DirChain chain, const std::string& name, int& links,
+                        ResolvedPath& out) {
+  if (++links > kMaxLinks) return false;
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlinkat(chain.back().fd->get(), name.c_str(), buf, sizeof buf);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return false;
+  const std::string text(buf, static_cast<std::size_t>(n));
+  std::string below = text;
+  if (text.front() == '/') {
+    const auto rel = AbsoluteTargetBelowRoot(root, text);
+    if (!rel) return false;
+    below = *rel;
+    chain.resize(1);
+  }
+  std::vector<std::string> parts = SplitHostPath(below);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    const bool last = i + 1 == parts.size();
+    if (part == "..") {
+      if (chain.size() > 1) {
+        chain.pop_back();
+        continue;
+      }
+      // Above the root the text may still come back inside ("../C/X" with
+      // the drive on .../C).
+      std::string outward = chain.back().path;
+      for (std::size_t k = i; k < parts.size(); ++k) outward = JoinHostPath(outward, parts[k]);
+      const auto rel = RealBelowRoot(root, outward);
+      if (!rel) return false;
+      parts = SplitHostPath(*rel);
+      i = static_cast<std::size_t>(-1);
+      continue;
+    }
+    struct stat st {};
+    if (::fstatat(chain.back().fd->get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return false;
+    if (S_ISLNK(st.st_mode)) {
+      if (!Follow(root, chain, part, links, out)) return false;
+      if (last) return true;
+      if (!EnterDirectory(out, chain)) return false;
+      continue;
+    }
+    if (last) {
+      out.targetChain = std::move(chain);
+      out.targetName = part;
+      out.st = st;
+      return true;
+    }
+    if (!S_ISDIR(st.st_mode) || !Descend(chain, part)) return false;
+  }
+  // The target is a directory already on the chain (".", "..", the root).
+  DirectoryAsTarget(chain, out);
+  return ::fstat(chain.back().fd->get(), &out.st) == 0;
+}
+
+bool PathMapper::EnterDirectory(const ResolvedPath& r, DirChain& chain) {
+  if (r.targetName == ".") {
+    chain = r.targetChain;
+    return true;
+  }
+  DirChain next = r.targetChain;
+  if (!Descend(next, r.targetName)) return false;
+  chain = std::move(next);
+  return true;
+}
+
+uint16_t PathMapper::Resolve(const DriveRoot& root, const std::vector<std::string>& components,
                              ResolvedPath& out) {
-  std::string dir = root;
+  DirChain chain{{root.fd, root.path, "."}};
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::string& c = components[i];
     const bool last = i + 1 == components.size();
     if (c == "." || c == "..") {
-      if (c == "..") dir = ParentOf(root, dir);
-      if (last) SetDirectoryResult(root, dir, out);
+      if (c == ".." && chain.size() > 1) chain.pop_back();
+      if (last) SetDirectoryResult(chain, out);
       continue;
     }
-    const auto host = cache_.Find(dir, c);
-    const std::string name = host ? *host : Cp866ToUtf8(c);
-    const std::string entry = JoinHostPath(dir, name);
-    struct stat st {};
-    const bool present = host && ::lstat(entry.c_str(), &st) == 0;
-    std::string target = entry;
-    bool blocked = false;
-    if (present && S_ISLNK(st.st_mode)) {
-      blocked = !FollowLinkInside(root, entry, target) || ::stat(target.c_str(), &st) != 0;
-    }
-    const bool exists = present && !blocked;
+    const DirRef& here = chain.back();
+    const auto host = cache_.Find(here.path, here.fd->get(), c);
+    if (!host && !last) return kErrPathNotFound;
+    // A directory on the way is simply entered; only an entry that is no
+    // directory (a link, maybe) needs a closer look.
+    if (!last && Descend(chain, *host)) continue;
+    ResolvedPath r;
+    r.dir = here;
+    r.name = host ? *host : Cp866ToUtf8(c);
+    r.targetChain = chain;
+    r.targetName = r.name;
+    const bool present =
+        host && ::fstatat(here.fd->get(), r.name.c_str(), &r.st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (present && S_ISLNK(r.st.st_mode)) r.blocked = !FollowLink(root, chain, r.name, r);
+    r.exists = present && !r.blocked;
     if (!last) {
-      if (!exists || !S_ISDIR(st.st_mode)) return kErrPathNotFound;
-      dir = target;
+      if (!r.exists || !S_ISDIR(r.st.st_mode) || !EnterDirectory(r, chain)) return kErrPathNotFound;
       continue;
     }
-    out = ResolvedPath{};
-    out.dir = dir;
-    out.name = name;
-    out.entry = entry;
-    out.target = target;
-    out.exists = exists;
-    out.blocked = blocked;
-    out.st = st;
+    out = std::move(r);
     return kErrNone;
   }
-  if (components.empty()) SetDirectoryResult(root, root, out);
+  if (components.empty()) SetDirectoryResult(chain, out);
   return kErrNone;
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/cp866.h"
+#include "platform/image/image_dos.h"
 
 namespace ravex::platform::testing {
 
@@ -42,7 +43,8 @@ TestMachine::TestMachine(TestMachineOptions options) {
   cfg.drives = options.drives;
   cfg.version = options.version;
   cfg.bootDrive = options.bootDrive;
-  auto faults = std::make_unique<FaultDos>(host::MakeHostDos(*parts.memory, cfg));
+  // A drive mounted on an image file is an image drive here too.
+  auto faults = std::make_unique<FaultDos>(image::MakeDrivesDos(*parts.memory, cfg, {}));
   faults_ = faults.get();
   parts.dos = std::move(faults);
   auto keys = std::make_unique<ScriptKeySource>(options.keys);
