@@ -10,6 +10,7 @@
 #include "restore/free_space.h"
 #include "restore/place.h"
 #include "restore/placement_note.h"
+#include "support/file_ops.h"
 #include "transfer/transfer_item.h"
 #include "ui/choice.h"
 #include "ui/poll.h"
@@ -202,7 +203,9 @@ int16_t RebuildAndPlace(Run& r, int16_t i, const std::string& output, tables::Re
     return kInfectedFileFailed;
   int16_t result = RestoreFile(r.ui, output, name, record);
   if (result == kRestored && !PutInPlace(r, i, output, name)) result = kNotInPlace;
-  RemovePlacementNote(r.rt, name);
+  // A placement whose renames failed half-way leaves the name empty; its note
+  // stays, so that the next run puts the proven file there.
+  if (support::GetAttributes(r.rt, name) >= 0) RemovePlacementNote(r.rt, name);
   return result;
 }
 

@@ -207,6 +207,32 @@ TEST_F(ProcedureTest, AFileAlreadyAsItsRecordSaysCountsAsRestored) {
   EXPECT_TRUE(shown.empty());
 }
 
+// Both the second rename and its undoing fail: the name is empty, which
+// the results say, and the note stays so that the next run puts the proven
+// file there.
+TEST_F(ProcedureTest, ANameLeftEmptyIsFilledByTheNextRun) {
+  const Bytes a = Com(900, 0x200, 1);
+  WriteTable({Capture("A.COM", a)});
+  const Bytes infected = AppendToCom(a, 300, 3);
+  Put("A.COM", infected);
+  Choose({"C:\\A.COM"});
+  tm.faults().Fail(platform::testing::DosOp::kRename, platform::kErrAccessDenied, 1, 2);
+  // Keep the first copy; summary; results; "  Да  "; keep the unrestored file.
+  EXPECT_EQ(0, Run({keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter}));
+  tm.faults().Clear();
+  EXPECT_EQ(std::vector<int16_t>{0}, Results());
+  EXPECT_FALSE(Exists("A.COM"));
+  EXPECT_EQ(infected, Get("A.CVR"));
+  EXPECT_EQ(a, Get("A.CBF"));
+  EXPECT_TRUE(Exists("RAVEXCM.PUT"));
+
+  EXPECT_EQ(kPlacementFinished, FinishInterruptedPlacement(rt, 'C'));
+  EXPECT_EQ(a, Get("A.COM"));
+  EXPECT_EQ(infected, Get("A.CVR"));
+  EXPECT_FALSE(Exists("A.CBF"));
+  EXPECT_FALSE(Exists("RAVEXCM.PUT"));
+}
+
 // One restoration of one file on a disk of its own, with one DOS call
 // failing on the way.
 class FailingRestoration : public ProcedureTest {
