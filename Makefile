@@ -4,7 +4,9 @@ GEN := -G Ninja
 BUILD := build/release
 ASAN := build/asan
 
-.PHONY: all packages build test test-release test-asan demo bench fuzz tsan clean format
+PREFIX ?= /usr/local
+
+.PHONY: all packages build install test test-release test-asan demo bench fuzz tsan clean format
 
 all: build
 
@@ -14,6 +16,10 @@ packages:
 build: packages
 	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Both programs and their manual pages under PREFIX (DESTDIR is honoured).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: test-release test-asan
 

@@ -43,6 +43,10 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (argc > 1 && std::string(argv[1]) == "--version") {
+    std::fputs("ravexcm " RAVEX_VERSION "\n", stdout);
+    return 0;
+  }
   auto machine = ravex::platform::host::StartHostMachine(argc, argv);
   if (!machine) return 98;
   // DOS hands the program its arguments in the code page; an argument the

@@ -11,6 +11,7 @@
 #include "check_drive.h"
 #include "options.h"
 #include "platform/dos_time.h"
+#include "platform/host/file_identity.h"
 #include "platform/testing/test_machine.h"
 #include "support/file_ops.h"
 #include "support/runtime.h"
@@ -31,7 +32,11 @@ inline platform::testing::TestMachineOptions TwoDrives() {
 
 class CheckerTest : public ::testing::Test {
  public:
-  CheckerTest() : tm(TwoDrives()), rt(tm.machine()) {}
+  CheckerTest() : tm(TwoDrives()), rt(tm.machine()) {
+    identify = [this](std::string_view path, FileIdentity& out) {
+      return platform::host::IdentifyFile(tm.faults().inner(), path, out);
+    };
+  }
 
   platform::Dos& dos() { return tm.machine().dos(); }
 
@@ -80,9 +85,11 @@ class CheckerTest : public ::testing::Test {
       ADD_FAILURE() << error;
       return -1;
     }
+    options.jobs = jobs;
     out.clear();
     err.clear();
     Console console;
+    console.identify = identify;
     console.out = [this](std::string_view s) { out.append(s); };
     console.err = [this](std::string_view s) { err.append(s); };
     return RunChecker(tm.machine(), options, console, kNow);
@@ -115,6 +122,9 @@ class CheckerTest : public ::testing::Test {
   support::Runtime rt;
   std::string out;
   std::string err;
+  // The host's word on files, as the checker asks for it; a test may lie.
+  IdentifyFn identify;
+  unsigned jobs = 0;
 
  private:
   bool ReadItems(transfer::TransferReader& tr, std::vector<std::string>& lines) {

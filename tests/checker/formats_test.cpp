@@ -17,9 +17,31 @@ namespace {
 Snapshot Sample() {
   Snapshot s;
   s.state = 0x1234;
-  s.files = {{"C:\\A.COM", 5, 0x1111, 0x2222, 0x0102030405060708ull},
-             {"C:\\DIR\\" + std::string(93, 'X'), 0xFFFFFFFF, 1, 2, 3}};
+  FileEntry a{"C:\\A.COM", 5, 0x1111, 0x2222, DigestOf(nullptr, 0)};
+  a.id = {5, -7, 1700000000123456789, 0x1122334455667788ull, 0x99, false};
+  FileEntry b{"C:\\DIR\\" + std::string(93, 'X'), 0xFFFFFFFF, 1, 2, LegacyDigest(3)};
+  b.legacy = true;
+  s.files = {a, b};
   return s;
+}
+
+// The first format, as its writer made it: FNV-1a 64 digests and check value.
+Bytes FirstFormat(uint16_t state, const std::vector<std::pair<std::string, uint64_t>>& files) {
+  Bytes out;
+  PutText(out, "RVXCHKSN");
+  PutU16(out, 1);
+  PutU16(out, state);
+  PutU32(out, static_cast<uint32_t>(files.size()));
+  for (const auto& [name, digest] : files) {
+    PutU8(out, static_cast<uint8_t>(name.size()));
+    PutText(out, name);
+    PutU32(out, 4);
+    PutU16(out, 0x1000);
+    PutU16(out, 0x5821);
+    PutU64(out, digest);
+  }
+  PutU64(out, LegacyDigestAdd(kLegacyDigestStart, out.data(), out.size()));
+  return out;
 }
 
 TEST(SnapshotFormat, RoundTripsAndRefusesEveryDamage) {
@@ -28,7 +50,7 @@ TEST(SnapshotFormat, RoundTripsAndRefusesEveryDamage) {
   ASSERT_TRUE(DecodeSnapshot(good, 'C', back));
   EXPECT_EQ(0x1234, back.state);
   EXPECT_EQ(Sample().files, back.files);
-  EXPECT_EQ(std::string("RVXCHKSN\1\0\x34\x12\2\0\0\0\x08", 17),
+  EXPECT_EQ(std::string("RVXCHKSN\2\0\x34\x12\2\0\0\0\x08", 17),
             std::string(good.begin(), good.begin() + 17));
 
   struct Case {
@@ -60,6 +82,20 @@ TEST(SnapshotFormat, RoundTripsAndRefusesEveryDamage) {
       {"a name of 101 characters", encoded([](Snapshot& s) { s.files[1].name += "Y"; }), 'C'},
       {"a name with a zero",
        encoded([](Snapshot& s) { s.files[0].name = std::string("C:\\A\0B", 6); }), 'C'},
+      {"a version to come",
+       [&] {
+         Bytes b = good;
+         b[8] = 3;
+         return b;
+       },
+       'C'},
+      {"first format, one bit flipped",
+       [] {
+         Bytes b = FirstFormat(1, {{"C:\\A.COM", 5}});
+         b[20] ^= 1;
+         return b;
+       },
+       'C'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -74,12 +110,36 @@ TEST(SnapshotFormat, RoundTripsAndRefusesEveryDamage) {
 TEST(SnapshotFormat, HugeCountIsRefusedBeforeAnythingIsReserved) {
   const Bytes empty = EncodeSnapshot(Snapshot{});
   // The count (bytes 12..15) says four thousand million entries, under a
-  // checksum that fits.
-  Bytes forged(empty.begin(), empty.end() - 8);
+  // check value that fits.
+  Bytes forged(empty.begin(), empty.end() - 32);
   forged[12] = forged[13] = forged[14] = forged[15] = 0xFF;
-  PutU64(forged, DigestAdd(kDigestStart, forged.data(), forged.size()));
+  const Digest check = DigestOf(forged.data(), forged.size());
+  forged.insert(forged.end(), check.begin(), check.end());
   Snapshot out;
   EXPECT_FALSE(DecodeSnapshot(forged, 'C', out));
+}
+
+TEST(SnapshotFormat, FirstFormatIsReadWithItsDigestsMarked) {
+  Snapshot s;
+  ASSERT_TRUE(DecodeSnapshot(FirstFormat(7, {{"C:\\A.COM", 0x0102030405060708ull}}), 'C', s));
+  EXPECT_EQ(7, s.state);
+  ASSERT_EQ(1u, s.files.size());
+  EXPECT_TRUE(s.files[0].legacy);
+  EXPECT_EQ(LegacyDigest(0x0102030405060708ull), s.files[0].digest);
+  EXPECT_EQ(8, s.files[0].digest[0]);
+  EXPECT_FALSE(s.files[0].id.Known());
+}
+
+TEST(ContentDigest, IsSha256) {
+  // FIPS 180-2's "abc", in two pieces.
+  ContentDigest d;
+  d.Add(reinterpret_cast<const uint8_t*>("a"), 1);
+  d.Add(reinterpret_cast<const uint8_t*>("bc"), 2);
+  const Digest got = d.Finish();
+  const Digest want = {0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea, 0x41, 0x41, 0x40,
+                       0xde, 0x5d, 0xae, 0x22, 0x23, 0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17,
+                       0x7a, 0x9c, 0xb4, 0x10, 0xff, 0x61, 0xf2, 0x00, 0x15, 0xad};
+  EXPECT_EQ(want, got);
 }
 
 Bytes Record(char kind, const std::string& name = "", uint32_t size = 0) {
@@ -110,6 +170,8 @@ TEST(TransferParse, KeepsChangesAndCutsRequests) {
   EXPECT_EQ(2, t.current.state);
   EXPECT_TRUE(t.hadRequests);
   EXPECT_EQ(Join({Record('Z'), batch, batch}), t.changes);
+  EXPECT_EQ(Join({request, request}), t.requests);
+  EXPECT_EQ((std::vector<std::string>{"C:\\Z.EXE", "C:\\Z.EXE"}), RequestedNames(t.requests));
 
   ASSERT_TRUE(ParseTransfer(kHeader, t));
   EXPECT_FALSE(t.hadRequests);

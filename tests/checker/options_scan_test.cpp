@@ -54,9 +54,8 @@ TEST_F(ScanTest, LinksBackUpAreNotFollowedForever) {
   ASSERT_EQ(0, Run({"C:"})) << err;
   EXPECT_EQ((std::vector<std::string>{"0>1", "Z", "B", "A C:\\A\\B.COM 1", "A C:\\Z.COM 1", "E"}),
             ReadTransfer());
-  EXPECT_NE(std::string::npos, err.find("C:\\A\\UP1\\: lists the same as a directory above it"))
-      << err;
-  EXPECT_NE(std::string::npos, err.find("C:\\A\\UP2\\: lists the same")) << err;
+  EXPECT_NE(std::string::npos, err.find("C:\\A\\UP1\\: a directory it lies in, met again")) << err;
+  EXPECT_NE(std::string::npos, err.find("C:\\A\\UP2\\: a directory it lies in")) << err;
 }
 
 TEST_F(ScanTest, UnreadableFileIsReportedAndKeptAsItWas) {
@@ -65,9 +64,12 @@ TEST_F(ScanTest, UnreadableFileIsReportedAndKeptAsItWas) {
   Put("C:\\SUB\\C.COM", "c");
   ASSERT_EQ(0, Run({"C:"})) << err;
   Put("C:\\A.COM", "changed");
-  // The first open is A.COM's; the second listing is SUB's.
-  tm.faults().Fail(platform::testing::DosOp::kOpen, platform::kErrSharingViolation, 0, 1);
-  tm.faults().Fail(platform::testing::DosOp::kFindFirst, platform::kErrAccessDenied, 1, 1);
+  // The snapshot and the TransferFile are opened first, then A.COM (one
+  // file at a time); the root is tried, then listed, and the third listing
+  // is SUB's.
+  jobs = 1;
+  tm.faults().Fail(platform::testing::DosOp::kOpen, platform::kErrSharingViolation, 2, 1);
+  tm.faults().Fail(platform::testing::DosOp::kFindFirst, platform::kErrAccessDenied, 2, 1);
   ASSERT_EQ(0, Run({"C:"})) << err;
   EXPECT_NE(std::string::npos, err.find("C:\\A.COM: file in use by another program, not checked"))
       << err;

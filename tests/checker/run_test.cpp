@@ -251,20 +251,30 @@ TEST_F(RunTest, ErrorsAreReportedAndTheOtherDrivesDone) {
   EXPECT_NE(std::string::npos, err.find("D:\\NONE\\ does not exist")) << err;
 }
 
-TEST_F(RunTest, WriteFailuresLeaveTheSnapshotBehind) {
+// A failed write leaves the old TransferFile and snapshot as they were and
+// nothing of its own behind, so the next run builds on them.
+TEST_F(RunTest, WriteFailuresLeaveTheOldFilesAsTheyWere) {
   Put("C:\\A.COM", "a");
   ASSERT_EQ(0, Run({"C:"})) << err;
   MarkProcessed(rt);
-  const std::string snapshot = Get(kSnapshotC);
+  const std::string snapshot = Get(kSnapshotC), transfer = Get(kTransferC);
   Put("C:\\B.COM", "b");
-  tm.faults().ShortWrite(5);
-  EXPECT_EQ(1, Run({"C:"}));
-  EXPECT_NE(std::string::npos, err.find("cannot write C:\\RAVEXT-C.\xB0\xB0\xB0: disk full"))
-      << err;
-  EXPECT_EQ(snapshot, Get(kSnapshotC));
-  // The half-written file does not fit the snapshot: the next run starts afresh.
+  // The new snapshot is written first (its entries, then its check value),
+  // then the new TransferFile.
+  const std::vector<std::pair<int, std::string>> cases = {
+      {0, kSnapshotC}, {1, kSnapshotC}, {2, kTransferC}};
+  for (const auto& [after, file] : cases) {
+    SCOPED_TRACE(file);
+    tm.faults().ShortWrite(5, after);
+    EXPECT_EQ(1, Run({"C:"}));
+    EXPECT_NE(std::string::npos, err.find("cannot write " + file + ": disk full")) << err;
+    EXPECT_EQ(snapshot, Get(kSnapshotC));
+    EXPECT_EQ(transfer, Get(kTransferC));
+    for (const char* temp : {"C:\\RAVEXS-C.$$$", "C:\\RAVEXT-C.$$$", "C:\\~RV2CURC.$$$"})
+      EXPECT_FALSE(Exists(temp)) << temp;
+  }
   ASSERT_EQ(0, Run({"C:"})) << err;
-  EXPECT_EQ((Lines{"0>2", "Z", "B", "A C:\\A.COM 1", "A C:\\B.COM 1", "E"}), ReadTransfer());
+  EXPECT_EQ((Lines{"1>2", "B", "A C:\\B.COM 1", "E"}), ReadTransfer());
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST(CheckerCommandLine, HelpErrorsAndExitStatus) {
   CheckerDisk disk;
   RunResult r = disk.Check({"--help"});
   EXPECT_EQ(0, r.status);
-  EXPECT_EQ(0u, r.out.find("Usage: ravexchk [--cure] [--table-dir DIR] D: ...")) << r.out;
+  EXPECT_EQ(0u, r.out.find("Usage: ravexchk [--cure] [--full] [--table-dir DIR] D: ...")) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("RAVEXS-d.░░░")) << "UTF-8 on the host";
 
   r = disk.Check({"C:", "--bogus"});
@@ -181,13 +181,13 @@ TEST(CheckerCommandLine, HelpErrorsAndExitStatus) {
   EXPECT_EQ(1, r.status);
   EXPECT_NE(std::string::npos, r.err.find("Q: drive not mounted")) << r.err;
 
-  // A write-protected drive cannot take its TransferFile; the message names
-  // it in UTF-8.
+  // A write-protected drive cannot take the checker's files; the message
+  // names the first, the snapshot, in UTF-8.
   const auto ro = disk.run().Mount('D', true);
   r = disk.Check({"D:"});
   EXPECT_EQ(1, r.status);
   EXPECT_NE(std::string::npos,
-            r.err.find("cannot write D:\\RAVEXT-D.░░░: drive is write-protected"))
+            r.err.find("cannot write D:\\RAVEXS-D.░░░: drive is write-protected"))
       << r.err;
   EXPECT_FALSE(std::filesystem::exists(ro / TransferHostName('D')));
 

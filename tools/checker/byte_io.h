@@ -4,12 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
 namespace ravex::checker {
 
 using Bytes = std::vector<uint8_t>;
+// Takes the next piece of a file being written; false when it cannot.
+using ByteSink = std::function<bool(const uint8_t* data, std::size_t size)>;
 
 inline void PutU8(Bytes& out, uint8_t v) {
   out.push_back(v);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "analysis/classify.h"
+#include "commit.h"
+#include "digest_files.h"
 #include "dos_file.h"
 #include "plan.h"
 #include "scan.h"
@@ -17,13 +19,6 @@ using platform::Dos;
 constexpr std::size_t kMarkAt = 5;
 constexpr uint8_t kFindAll =
     platform::kAttrHidden | platform::kAttrSystem | platform::kAttrDirectory;
-
-struct DriveFiles {
-  std::string dir;
-  std::string transfer;
-  std::string side;
-  std::string snapshot;
-};
 
 enum class Found { kMissing, kDamaged, kOk, kError };
 
@@ -100,7 +95,11 @@ bool MakeDriveFiles(const support::Runtime& rt, const Options& o, char d, DriveF
   f.transfer = p.transfer;
   f.side = p.sideFile;
   f.snapshot = f.dir + SnapshotFileName(rt, d);
-  return f.snapshot.size() <= tables::kMaxTablePath;
+  f.transferTemp = TemporaryName(f.transfer);
+  f.sideTemp = TemporaryName(f.side);
+  f.snapshotTemp = TemporaryName(f.snapshot);
+  return f.snapshot.size() <= tables::kMaxTablePath &&
+         f.snapshotTemp.size() <= tables::kMaxTablePath;
 }
 
 Found Load(Dos& dos, const std::string& path, uint32_t limit, Bytes& bytes, uint16_t& rc) {
@@ -140,27 +139,37 @@ void ReportScan(const ScanResult& scan, const Reporter& r) {
   for (const ScanProblem& p : scan.unreadable)
     r.Warn(p.path + ": " + r.Why(p.error) + ", not checked");
   for (const std::string& dir : scan.loops)
-    r.Warn(dir + ": lists the same as a directory above it (a link?), not checked again");
+    r.Warn(dir + ": a directory it lies in, met again through a link; not checked again");
+  for (const std::string& path : scan.tooLarge)
+    r.Warn(path + ": 4 GiB or larger, more than DOS can describe; not listed");
 }
 
-int Write(Dos& dos, const std::string& path, const Bytes& bytes, const Reporter& r) {
-  if (const uint16_t rc = WriteWholeFile(dos, path, bytes))
-    return r.Fail("cannot write " + path + ": " + r.Why(rc));
-  return 0;
-}
-
-// The TransferFile first: should the run stop before the snapshot is
-// written, the two no longer agree and the next run lists the drive afresh.
-int Execute(Dos& dos, const DriveFiles& f, const Plan& plan, const Reporter& r) {
-  if (plan.writeTransfer && Write(dos, f.transfer, plan.transfer, r)) return 1;
-  if (plan.request) {
-    if (Write(dos, f.side, plan.side, r)) return 1;
-  } else if (plan.writeTransfer) {
-    if (const uint16_t rc = DeleteIfExists(dos, f.side))
-      return r.Fail("cannot delete the old side file " + f.side + ": " + r.Why(rc));
+int Execute(Dos& dos, const DriveFiles& f, char drive, const Plan& plan, const Reporter& r) {
+  if (plan.tooLarge)
+    return r.Fail("too many files: their listing would exceed what the TransferFile can hold");
+  std::string failed;
+  if (const uint16_t rc = CommitPlan(dos, f, plan, failed)) {
+    // What was not put in place yet is only in the way of the next run.
+    Recovery ignored;
+    std::string alsoFailed;
+    RecoverInterrupted(dos, f, drive, ignored, alsoFailed);
+    return r.Fail("cannot write " + failed + ": " + r.Why(rc));
   }
-  if (plan.writeSnapshot && Write(dos, f.snapshot, EncodeSnapshot(plan.snapshot), r)) return 1;
   return 0;
+}
+
+bool Recover(Dos& dos, const DriveFiles& f, char drive, const Reporter& r) {
+  Recovery what = Recovery::kNone;
+  std::string failed;
+  if (const uint16_t rc = RecoverInterrupted(dos, f, drive, what, failed)) {
+    r.Fail("cannot finish what an interrupted run left: " + failed + ": " + r.Why(rc));
+    return false;
+  }
+  if (what == Recovery::kFinished)
+    r.Say("the interrupted last run was finished: its files are now in place");
+  else if (what == Recovery::kUndone)
+    r.Say("the unfinished files of an interrupted run were removed");
+  return true;
 }
 
 void Summarise(const DriveFiles& f, const Plan& plan, const Reporter& r) {
@@ -170,7 +179,7 @@ void Summarise(const DriveFiles& f, const Plan& plan, const Reporter& r) {
   if (plan.full) {
     r.Say(std::to_string(plan.snapshot.files.size()) + " files listed afresh in " + f.transfer +
           states);
-  } else if (plan.writeSnapshot) {
+  } else if (!c.batch.empty() || !c.request.empty()) {
     r.Say(std::to_string(c.added) + " added, " + std::to_string(c.deleted) + " deleted, " +
           std::to_string(c.changed) + " changed, written to " + f.transfer + states);
   } else {
@@ -178,6 +187,9 @@ void Summarise(const DriveFiles& f, const Plan& plan, const Reporter& r) {
           (plan.droppedRequest ? "; the old restoration request was removed" : "") + " (state " +
           std::to_string(plan.state) + ")");
   }
+  if (plan.carriedRequests > 0)
+    r.Say("the restoration request of " + std::to_string(plan.carriedRequests) +
+          " files waiting in the old TransferFile is kept");
   if (plan.request)
     r.Say(std::to_string(c.request.size()) +
           " changed executables not accepted; restoration request for ravexcm /R, display names "
@@ -200,10 +212,60 @@ void KeepUnreadable(const Previous& previous, ScanResult& scan) {
   }
 }
 
-bool TableDirExists(Dos& dos, const std::string& dir) {
+// The quick check: a file whose size, times and identity on the host are
+// all as the snapshot recorded keeps its recorded digest without being read.
+// Every other file is read and digested; one the snapshot knows only by the
+// first format's digest is digested both ways, and when its content is as
+// that digest says, the old entry takes the new digest (so nothing looks
+// changed because the format did).
+void DigestListed(Dos& dos, const Options& options, Previous& previous, const Console& console,
+                  ScanResult& scan) {
+  std::vector<FileEntry>* old = previous.snapshotOk ? &previous.snapshot.files : nullptr;
+  std::vector<DigestJob> jobs;
+  std::vector<FileEntry*> legacyOld;
+  std::size_t i = 0;
+  for (FileEntry& e : scan.files) {
+    FileEntry* known = nullptr;
+    if (old) {
+      while (i < old->size() && (*old)[i].name < e.name) ++i;
+      if (i < old->size() && (*old)[i].name == e.name) known = &(*old)[i];
+    }
+    if (known && !options.full && !known->legacy && e.id.Known() && known->id == e.id &&
+        known->size == e.size && known->time == e.time && known->date == e.date) {
+      e.digest = known->digest;
+      continue;
+    }
+    DigestJob job;
+    job.entry = &e;
+    job.legacyToo = known && known->legacy;
+    jobs.push_back(job);
+    legacyOld.push_back(job.legacyToo ? known : nullptr);
+  }
+  DigestFiles(dos, jobs, options.jobs, console.progress);
+  if (console.progress) console.progress(DigestProgress{});
+  std::vector<FileEntry> digested;
+  digested.reserve(scan.files.size());
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    DigestJob& job = jobs[j];
+    if (job.error) {
+      scan.unreadable.push_back({job.entry->name, job.error});
+      job.entry->name.clear();
+      continue;
+    }
+    FileEntry* was = legacyOld[j];
+    if (was && was->digest == LegacyDigest(job.legacy)) {
+      was->digest = job.entry->digest;
+      was->legacy = false;
+    }
+  }
+  std::erase_if(scan.files, [](const FileEntry& e) { return e.name.empty(); });
+}
+
+// rc: the error when the directory cannot be listed.
+bool TableDirExists(Dos& dos, const std::string& dir, uint16_t& rc) {
   platform::FindState state;
   platform::FindData found;
-  const uint16_t rc = dos.FindFirst(dir + "*.*", kFindAll, state, found);
+  rc = dos.FindFirst(dir + "*.*", kFindAll, state, found);
   return rc == platform::kErrNone || rc == platform::kErrNoMoreFiles;
 }
 
@@ -237,7 +299,11 @@ bool IsOwnFile(const support::Runtime& rt, std::string_view tableDir, std::strin
   };
   std::string snapshotPrefix = pattern.transferPrefix;
   snapshotPrefix[kMarkAt] = 'S';
+  // The temporary files a run writes its own under.
+  constexpr std::string_view kTemporary = ".$$$";
   return prefixed(pattern.tablePrefix, pattern.suffix) ||
+         prefixed(pattern.transferPrefix, kTemporary) || prefixed(snapshotPrefix, kTemporary) ||
+         prefixed(tables::kSideFilePrefix, kTemporary) ||
          prefixed(pattern.tablePrefix, tables::kNewTableSuffix) ||
          prefixed(pattern.transferPrefix, pattern.suffix) ||
          prefixed(snapshotPrefix, pattern.suffix) ||
@@ -254,21 +320,26 @@ int CheckDrive(platform::Machine& machine, const Options& options, char drive,
   DriveFiles files;
   if (!MakeDriveFiles(rt, options, drive, files))
     return r.Fail("the table directory " + options.tableDir + " is too long");
-  if (!options.tableDir.empty() && !TableDirExists(dos, options.tableDir))
+  uint16_t rc = 0;
+  if (!options.tableDir.empty() && !TableDirExists(dos, options.tableDir, rc))
     return r.Fail("the table directory " + options.tableDir + " does not exist");
-  ScanHooks hooks;
-  hooks.excluded = [&](std::string_view path) { return IsOwnFile(rt, options.tableDir, path); };
-  hooks.progress = console.progress;
-  ScanResult scan;
-  const uint16_t rc = ScanDrive(dos, drive, hooks, scan);
-  if (console.progress) console.progress(0);
-  if (rc) return r.Fail(r.Why(rc));
-  ReportScan(scan, r);
+  // What an interrupted run left is put right, and the old files read,
+  // before the drive is walked: the list then knows how large it will be.
+  if (!TableDirExists(dos, std::string{drive, ':', '\\'}, rc)) return r.Fail(r.Why(rc));
+  if (!Recover(dos, files, drive, r)) return 1;
   Previous previous;
   if (!LoadPrevious(dos, files, drive, r, previous)) return 1;
+  ScanHooks hooks;
+  hooks.excluded = [&](std::string_view path) { return IsOwnFile(rt, options.tableDir, path); };
+  hooks.identify = console.identify;
+  hooks.expected = previous.snapshotOk ? previous.snapshot.files.size() : 0;
+  ScanResult scan;
+  if (const uint16_t rc = ScanDrive(dos, drive, hooks, scan)) return r.Fail(r.Why(rc));
+  DigestListed(dos, options, previous, console, scan);
+  ReportScan(scan, r);
   KeepUnreadable(previous, scan);
-  const Plan plan = MakePlan(previous, scan.files, Rules(rt, options), now);
-  if (Execute(dos, files, plan, r)) return 1;
+  const Plan plan = MakePlan(previous, std::move(scan.files), Rules(rt, options), now);
+  if (Execute(dos, files, drive, plan, r)) return 1;
   Summarise(files, plan, r);
   return 0;
 }

@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "digest_files.h"
 #include "options.h"
 #include "platform/dos_time.h"
 #include "platform/machine.h"
+#include "scan.h"
 #include "support/runtime.h"
 
 namespace ravex::checker {
@@ -16,8 +18,12 @@ namespace ravex::checker {
 struct Console {
   std::function<void(std::string_view)> out;  // CP866 text for standard output
   std::function<void(std::string_view)> err;  // CP866 text for standard error
-  // Files digested so far on the current drive; 0 once the drive is done.
-  std::function<void(std::size_t)> progress;
+  // Files and bytes digested so far on the current drive, now and then while
+  // files are read; all zero once they are done.
+  ProgressFn progress;
+  // The host's identity of a file (platform::host::IdentifyFile); without it
+  // every file is read on every run.
+  IdentifyFn identify;
 };
 
 // The snapshot's name: the TransferFile's name with "S" in place of "T".

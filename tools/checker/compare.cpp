@@ -1,5 +1,6 @@
 #include "compare.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/cp866.h"
@@ -17,22 +18,22 @@ bool Differs(const FileEntry& a, const FileEntry& b) {
   return a.size != b.size || a.time != b.time || a.date != b.date || a.digest != b.digest;
 }
 
-void Changed(const FileEntry& before, const FileEntry& after, const CompareRules& rules,
-             Comparison& c) {
+// A changed executable that is not accepted keeps its old entry, in the
+// same place of the list.
+void Changed(const FileEntry& before, FileEntry& after, const CompareRules& rules, Comparison& c) {
   if (rules.cure && rules.isExecutable && rules.isExecutable(after)) {
     c.request.push_back(ItemOf('U', after));
     c.side.push_back({after.name, DisplayName(before, after)});
-    c.accepted.push_back(before);
+    after = before;
     return;
   }
   c.batch.push_back(ItemOf('U', after));
-  c.accepted.push_back(after);
   ++c.changed;
 }
 
 }  // namespace
 
-Comparison Compare(const std::vector<FileEntry>& old, const std::vector<FileEntry>& now,
+Comparison Compare(const std::vector<FileEntry>& old, std::vector<FileEntry>&& now,
                    const CompareRules& rules) {
   Comparison c;
   std::size_t i = 0, j = 0;
@@ -41,26 +42,34 @@ Comparison Compare(const std::vector<FileEntry>& old, const std::vector<FileEntr
       c.batch.push_back(ItemOf('D', old[i++]));
       ++c.deleted;
     } else if (i == old.size() || now[j].name < old[i].name) {
-      c.batch.push_back(ItemOf('A', now[j]));
-      c.accepted.push_back(now[j++]);
+      c.batch.push_back(ItemOf('A', now[j++]));
       ++c.added;
     } else {
-      if (Differs(old[i], now[j]))
-        Changed(old[i], now[j], rules, c);
-      else
-        c.accepted.push_back(now[j]);
+      if (Differs(old[i], now[j])) Changed(old[i], now[j], rules, c);
       ++i;
       ++j;
     }
   }
+  // The next snapshot is the list as it is now, taken over whole: a second
+  // list of a million entries would not fit beside the first.
+  c.accepted = std::move(now);
   return c;
 }
 
-std::vector<Item> ListAll(const std::vector<FileEntry>& files) {
-  std::vector<Item> items;
-  items.reserve(files.size());
-  for (const FileEntry& e : files) items.push_back(ItemOf('A', e));
-  return items;
+void PutListing(Bytes& out, const std::vector<FileEntry>& files) {
+  std::size_t size = 2 * kRecordHead;
+  for (const FileEntry& e : files) size += kRecordHead + std::min(e.name.size(), kMaxItemName);
+  out.reserve(out.size() + size);
+  PutCommand(out, 'B');
+  for (const FileEntry& e : files) {
+    PutU8(out, 'A');
+    PutU16(out, e.time);
+    PutU16(out, e.date);
+    PutU32(out, e.size);
+    PutText(out, std::string_view(e.name).substr(0, kMaxItemName));
+    PutU8(out, 0);
+  }
+  PutCommand(out, 'E');
 }
 
 std::string DisplayName(const FileEntry& before, const FileEntry& after) {

@@ -26,14 +26,16 @@ struct CompareRules {
   std::function<bool(const FileEntry&)> isExecutable;
 };
 
-// old and now are both ascending by name.  A changed executable that goes
-// into the request keeps its old entry in the snapshot, so that it is
-// reported again until it is restored or accepted.
-Comparison Compare(const std::vector<FileEntry>& old, const std::vector<FileEntry>& now,
+// old and now are both ascending by name; now's entries move into the
+// result.  A changed executable that goes into the request keeps its old
+// entry in the snapshot, so that it is reported again until it is restored
+// or accepted.
+Comparison Compare(const std::vector<FileEntry>& old, std::vector<FileEntry>&& now,
                    const CompareRules& rules);
 
-// Every file of a full listing as an A item.
-std::vector<Item> ListAll(const std::vector<FileEntry>& files);
+// A B block listing every file as an A item (a million files take no copy
+// of their names on the way).
+void PutListing(Bytes& out, const std::vector<FileEntry>& files);
 
 // The name to show for a changed executable in the cure module's list.
 std::string DisplayName(const FileEntry& before, const FileEntry& after);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "digest.h"
-
 namespace ravex::checker {
 
 namespace {
@@ -38,13 +36,12 @@ uint16_t ReadOpen(Dos& dos, int16_t handle, uint32_t limit, Bytes& out) {
   return platform::kErrNone;
 }
 
-uint16_t WriteOpen(Dos& dos, int16_t handle, const Bytes& bytes) {
+uint16_t WriteOpen(Dos& dos, int16_t handle, const uint8_t* data, std::size_t size) {
   std::size_t written = 0;
-  while (written < bytes.size()) {
-    const uint32_t want =
-        static_cast<uint32_t>(std::min<std::size_t>(kChunk, bytes.size() - written));
+  while (written < size) {
+    const uint32_t want = static_cast<uint32_t>(std::min<std::size_t>(kChunk, size - written));
     uint32_t done = 0;
-    if (const uint16_t rc = dos.Write(handle, bytes.data() + written, want, done)) return rc;
+    if (const uint16_t rc = dos.Write(handle, data + written, want, done)) return rc;
     if (done != want) return kErrDiskFull;
     written += done;
   }
@@ -63,24 +60,46 @@ uint16_t ReadWholeFile(Dos& dos, std::string_view path, uint32_t limit, Bytes& o
   return rc;
 }
 
-uint16_t WriteWholeFile(Dos& dos, std::string_view path, const Bytes& bytes) {
-  uint8_t old = 0;
-  const bool existed = dos.GetAttributes(path, old) == platform::kErrNone;
-  if (existed && (old & kSpecialAttributes)) {
-    if (const uint16_t rc = dos.SetAttributes(path, platform::kAttrArchive)) return rc;
-  }
+uint16_t WriteNewFile(Dos& dos, std::string_view path, const Bytes& bytes) {
+  return WriteNewFile(dos, path,
+                      [&bytes](const ByteSink& sink) { sink(bytes.data(), bytes.size()); });
+}
+
+uint16_t WriteNewFile(Dos& dos, std::string_view path,
+                      const std::function<void(const ByteSink&)>& produce) {
+  if (const uint16_t rc = DeleteIfExists(dos, path)) return rc;
   int16_t handle = -1;
-  uint16_t rc = dos.Create(path, platform::kAttrArchive, handle);
-  if (rc == platform::kErrNone) {
-    rc = WriteOpen(dos, handle, bytes);
-    const uint16_t closed = dos.Close(handle);
-    if (rc == platform::kErrNone) rc = closed;
+  if (const uint16_t rc = dos.Create(path, platform::kAttrArchive, handle)) return rc;
+  uint16_t rc = platform::kErrNone;
+  produce([&](const uint8_t* data, std::size_t size) {
+    if (rc == platform::kErrNone) rc = WriteOpen(dos, handle, data, size);
+    return rc == platform::kErrNone;
+  });
+  if (rc == platform::kErrNone) rc = dos.Commit(handle);
+  const uint16_t closed = dos.Close(handle);
+  return rc ? rc : closed;
+}
+
+uint16_t ReplaceFile(Dos& dos, std::string_view from, std::string_view path) {
+  uint8_t old = 0;
+  const uint16_t got = dos.GetAttributes(path, old);
+  if (got && got != platform::kErrFileNotFound) return got;
+  if (got == platform::kErrNone && (old & kSpecialAttributes)) {
+    const uint8_t kept = (old & kSpecialAttributes) | platform::kAttrArchive;
+    if (const uint16_t rc = dos.SetAttributes(from, kept)) return rc;
   }
-  if (existed && (old & kSpecialAttributes)) {
-    const uint16_t back = dos.SetAttributes(path, old | platform::kAttrArchive);
-    if (rc == platform::kErrNone) rc = back;
+  if (const uint16_t rc = DeleteIfExists(dos, path)) return rc;
+  return dos.Rename(from, path);
+}
+
+bool FileExists(Dos& dos, std::string_view path, uint16_t& rc) {
+  uint8_t attr = 0;
+  rc = dos.GetAttributes(path, attr);
+  if (rc == platform::kErrFileNotFound || rc == platform::kErrPathNotFound) {
+    rc = platform::kErrNone;
+    return false;
   }
-  return rc;
+  return rc == platform::kErrNone;
 }
 
 uint16_t DeleteIfExists(Dos& dos, std::string_view path) {
@@ -93,23 +112,6 @@ uint16_t DeleteIfExists(Dos& dos, std::string_view path) {
     if (const uint16_t set = dos.SetAttributes(path, attr & ~platform::kAttrReadOnly)) return set;
   }
   return dos.Delete(path);
-}
-
-uint16_t DigestFile(Dos& dos, std::string_view path, uint64_t& digest) {
-  int16_t handle = -1;
-  const uint8_t mode = platform::kAccessRead | platform::kShareDenyNone;
-  if (const uint16_t rc = dos.Open(path, mode, handle)) return rc;
-  std::vector<uint8_t> buffer(kChunk);
-  digest = kDigestStart;
-  uint16_t rc = platform::kErrNone;
-  for (;;) {
-    uint32_t done = 0;
-    rc = dos.Read(handle, buffer.data(), kChunk, done);
-    if (rc || done == 0) break;
-    digest = DigestAdd(digest, buffer.data(), done);
-  }
-  dos.Close(handle);
-  return rc;
 }
 
 std::string DescribeError(uint16_t code) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,15 +19,23 @@ inline constexpr uint16_t kErrDiskFull = 0xFF01;  // a write stopped short
 
 // The file's bytes; kErrTooLarge (nothing read) when it is longer than limit.
 uint16_t ReadWholeFile(platform::Dos& dos, std::string_view path, uint32_t limit, Bytes& out);
-// Creates or truncates the file and writes bytes.  A file that existed gets
-// its attributes back (with archive set), so a hidden or read-only
-// TransferFile stays so.
-uint16_t WriteWholeFile(platform::Dos& dos, std::string_view path, const Bytes& bytes);
+// Creates the file afresh (an old one of the name is deleted first), writes
+// bytes and commits them to the disk before it closes the file.
+uint16_t WriteNewFile(platform::Dos& dos, std::string_view path, const Bytes& bytes);
+// The same, with the bytes handed to the sink in pieces by produce.
+uint16_t WriteNewFile(platform::Dos& dos, std::string_view path,
+                      const std::function<void(const ByteSink&)>& produce);
+// Puts the finished file `from` in the place of `path`: from takes the old
+// file's attributes (with archive set, so a hidden or read-only TransferFile
+// stays so), the old file is deleted and from renamed.  DOS cannot rename
+// over a file, so for a moment the name is free; a run that starts then
+// finds `from` complete and finishes the work.
+uint16_t ReplaceFile(platform::Dos& dos, std::string_view from, std::string_view path);
+// True when the file exists; errors other than "not there" are in rc.
+bool FileExists(platform::Dos& dos, std::string_view path, uint16_t& rc);
 // Deletes the file if it exists (read-only is cleared first); 0 when it is
 // gone afterwards.
 uint16_t DeleteIfExists(platform::Dos& dos, std::string_view path);
-// FNV-1a 64 of the file's content.
-uint16_t DigestFile(platform::Dos& dos, std::string_view path, uint64_t& digest);
 
 // A short English description of a code for the messages on standard error.
 std::string DescribeError(uint16_t code);

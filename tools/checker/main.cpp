@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
       std::fputs(UsageText(), stdout);
       return 0;
     }
+    if (a == "--version") {
+      std::fputs(VersionText(), stdout);
+      return 0;
+    }
   }
   Options options;
   std::string error;
@@ -34,8 +38,8 @@ int main(int argc, char** argv) {
   if (!machine) return 98;
   // The machine turns Ctrl-C into a DOS break that the cure module answers
   // with a beep; the checker has no one to ask, so Ctrl-C simply ends it.  A
-  // TransferFile cut short by that no longer fits the snapshot, and the next
-  // run lists the drive afresh.
+  // run ended that way leaves no torn file behind: the next run finds the
+  // old files in place, or the new ones ready to be finished.
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGQUIT, SIG_DFL);
   Console console;
@@ -52,6 +56,7 @@ int main(int argc, char** argv) {
     }
   };
   console.progress = MakeProgressLine();
+  console.identify = HostIdentity(*machine);
   const int code = RunChecker(*machine, options, console, HostNow());
   machine->Exit(code);
 }

@@ -41,8 +41,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       out.help = true;
+    } else if (a == "--version") {
+      out.version = true;
     } else if (a == "--cure") {
       out.cure = true;
+    } else if (a == "--full") {
+      out.full = true;
     } else if (a == "--table-dir" || a.rfind("--table-dir=", 0) == 0) {
       std::string value;
       if (a == "--table-dir") {
@@ -63,7 +67,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
       return false;
     }
   }
-  if (!out.help && out.drives.empty()) {
+  if (!out.help && !out.version && out.drives.empty()) {
     error = "no drive given";
     return false;
   }
@@ -71,7 +75,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
 }
 
 const char* UsageText() {
-  return "Usage: ravexchk [--cure] [--table-dir DIR] D: ...\n"
+  return "Usage: ravexchk [--cure] [--full] [--table-dir DIR] D: ...\n"
          "\n"
          "Checks the given drives for files added, changed and deleted since its last\n"
          "run and writes for each drive the TransferFile that ravexcm reads to keep\n"
@@ -80,14 +84,21 @@ const char* UsageText() {
          "  --cure            do not accept changed executables; ask ravexcm (/R) to\n"
          "                    restore them instead (a restoration request and its\n"
          "                    side file of display names)\n"
+         "  --full            read and digest every file, even one whose size, times\n"
+         "                    and identity are as the snapshot recorded them\n"
          "  --table-dir DIR   personal tables: write the files into DIR (a DOS path\n"
          "                    such as C:\\VD) instead of each drive's root\n"
          "  --help            show this text\n"
+         "  --version         show the version\n"
          "\n"
          "The checker keeps a snapshot of each drive "
          "(RAVEXS-d.\xe2\x96\x91\xe2\x96\x91\xe2\x96\x91) beside the TransferFile.\n"
          "Drives are mounted as for ravexcm: RAVEX_DRIVES='C=/srv/dos/c;D=/srv/dos/d'\n"
          "(see README.md).  Exit status: 0 done, 1 a drive failed, 2 bad arguments.\n";
+}
+
+const char* VersionText() {
+  return "ravexchk " RAVEX_VERSION "\n";
 }
 
 }  // namespace ravex::checker

@@ -1,4 +1,4 @@
-// The checker's command line: ravexchk [--cure] [--table-dir DIR] D: ...
+// The checker's command line: ravexchk [--cure] [--full] [--table-dir DIR] D: ...
 #pragma once
 
 #include <string>
@@ -8,7 +8,10 @@ namespace ravex::checker {
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool cure = false;
+  bool full = false;     // digest every file, whatever the snapshot says
+  unsigned jobs = 0;     // files digested at once; 0: one per core
   std::string tableDir;  // CP866 DOS path ending with a backslash; empty for general tables
   std::string drives;    // upper-case letters in command-line order, no repeats
 };
@@ -18,5 +21,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
 
 // The --help text, UTF-8.
 const char* UsageText();
+// The --version text.
+const char* VersionText();
 
 }  // namespace ravex::checker

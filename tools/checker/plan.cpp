@@ -9,7 +9,7 @@ namespace {
 // A listing from scratch is needed when there is nothing to build on, when
 // the cure module refused the last file (both state numbers 0), or when
 // the snapshot does not belong to the TransferFile (one of them was
-// replaced or the last run stopped between writing the two).
+// replaced behind the checker's back).
 bool NeedsFullListing(const Previous& p) {
   if (!p.snapshotOk || !p.transferOk) return true;
   const ExistingTransfer& t = p.transfer;
@@ -31,24 +31,70 @@ Bytes Header(const Stamp& base, const Stamp& current) {
   return out;
 }
 
-void PlanFull(const Previous& p, const std::vector<FileEntry>& now, platform::DosStamp written,
+const FileEntry* Find(const std::vector<FileEntry>& files, const std::string& name) {
+  const auto at =
+      std::lower_bound(files.begin(), files.end(), name,
+                       [](const FileEntry& e, const std::string& n) { return e.name < n; });
+  return at != files.end() && at->name == name ? &*at : nullptr;
+}
+
+// A file that waits for its restoration must go on looking changed to the
+// next run, or that run would take the request for done and drop it: it
+// keeps what the old snapshot knew of it, or else a digest no content has.
+void KeepRequested(const Previous& p, const std::vector<std::string>& names,
+                   std::vector<FileEntry>& files) {
+  for (const std::string& name : names) {
+    const auto at =
+        std::lower_bound(files.begin(), files.end(), name,
+                         [](const FileEntry& e, const std::string& n) { return e.name < n; });
+    if (at == files.end() || at->name != name) continue;
+    const FileEntry* old = p.snapshotOk ? Find(p.snapshot.files, name) : nullptr;
+    if (old) {
+      *at = *old;
+    } else {
+      at->digest = Digest{};
+      at->legacy = false;
+      at->id = FileIdentity{};
+    }
+  }
+}
+
+void PlanFull(const Previous& p, std::vector<FileEntry> now, platform::DosStamp written,
               Plan& plan) {
+  plan = Plan{};
   plan.full = true;
   plan.base = 0;
   plan.state = NextState(LastState(p));
   plan.transfer = Header(MakeStamp(0, written), MakeStamp(plan.state, written));
   PutCommand(plan.transfer, 'Z');
-  PutBlock(plan.transfer, 'B', ListAll(now));
+  PutListing(plan.transfer, now);
+  // A request still waiting is never lost with the old file.
+  if (p.transferOk && p.transfer.hadRequests) {
+    const std::vector<std::string> names = RequestedNames(p.transfer.requests);
+    plan.transfer.insert(plan.transfer.end(), p.transfer.requests.begin(),
+                         p.transfer.requests.end());
+    plan.keepSide = true;
+    plan.carriedRequests = static_cast<int>(names.size());
+    KeepRequested(p, names, now);
+  }
+  plan.tooLarge = plan.transfer.size() > kMaxTransferBytes;
   plan.writeTransfer = true;
   plan.writeSnapshot = true;
-  plan.snapshot = Snapshot{plan.state, now};
+  plan.snapshot = Snapshot{plan.state, std::move(now)};
 }
 
 // Nothing changed; only a request left from an earlier run goes, since the
-// files it named are back as the snapshot knows them.
-void PlanQuiet(const ExistingTransfer& t, Plan& plan) {
+// files it named are back as the snapshot knows them.  The snapshot alone is
+// written when what it knows of the files changed (their identity, or a
+// digest carried over from the first format).
+void PlanQuiet(const Previous& p, Plan& plan) {
+  const ExistingTransfer& t = p.transfer;
   plan.base = t.base.state;
   plan.state = t.current.state;
+  if (plan.comparison.accepted != p.snapshot.files) {
+    plan.writeSnapshot = true;
+    plan.snapshot = Snapshot{t.current.state, std::move(plan.comparison.accepted)};
+  }
   if (!t.hadRequests) return;
   plan.transfer = Header(t.base, t.current);
   plan.transfer.insert(plan.transfer.end(), t.changes.begin(), t.changes.end());
@@ -70,23 +116,34 @@ Stamp MakeStamp(uint16_t state, platform::DosStamp written) {
   return s;
 }
 
-Plan MakePlan(const Previous& previous, const std::vector<FileEntry>& now,
-              const CompareRules& rules, platform::DosStamp written) {
+Plan MakePlan(const Previous& previous, std::vector<FileEntry> now, const CompareRules& rules,
+              platform::DosStamp written) {
   Plan plan;
   if (NeedsFullListing(previous)) {
-    PlanFull(previous, now, written, plan);
+    PlanFull(previous, std::move(now), written, plan);
     return plan;
   }
   const ExistingTransfer& t = previous.transfer;
-  plan.comparison = Compare(previous.snapshot.files, now, rules);
-  const Comparison& c = plan.comparison;
+  const bool processed = t.base.state == t.current.state;
+  // A file that the cure module has left unread for so long that a further
+  // batch could take it past what can be read back is replaced by a listing
+  // from scratch.  Every item of the batch and the request names a file of
+  // the snapshot or of the drive, which bounds what they add.
+  std::size_t size = kHeaderBytes + 4 * kRecordHead + (processed ? 0 : t.changes.size());
+  for (const FileEntry& e : previous.snapshot.files) size += kRecordHead + e.name.size();
+  for (const FileEntry& e : now) size += kRecordHead + e.name.size();
+  if (size > kMaxTransferBytes) {
+    PlanFull(previous, std::move(now), written, plan);
+    return plan;
+  }
+  plan.comparison = Compare(previous.snapshot.files, std::move(now), rules);
+  Comparison& c = plan.comparison;
   if (c.batch.empty() && c.request.empty()) {
-    PlanQuiet(t, plan);
+    PlanQuiet(previous, plan);
     return plan;
   }
   // A processed file starts the next step from its state; one the cure
   // module has not read yet grows by a further batch.
-  const bool processed = t.base.state == t.current.state;
   const Stamp base = processed ? t.current : t.base;
   plan.base = base.state;
   plan.state = NextState(LastState(previous));
@@ -100,7 +157,7 @@ Plan MakePlan(const Previous& previous, const std::vector<FileEntry>& now,
   }
   plan.writeTransfer = true;
   plan.writeSnapshot = true;
-  plan.snapshot = Snapshot{plan.state, c.accepted};
+  plan.snapshot = Snapshot{plan.state, std::move(c.accepted)};
   return plan;
 }
 

@@ -25,12 +25,17 @@ struct Plan {
   Bytes transfer;
   bool request = false;  // an R block was written: side holds the side file
   Bytes side;
+  // A listing from scratch carries the old TransferFile's requests over,
+  // and the side file that names them stays as it is.
+  bool keepSide = false;
   bool writeSnapshot = false;
   Snapshot snapshot;
   Comparison comparison;
   uint16_t base = 0;  // state numbers of the TransferFile written
   uint16_t state = 0;
   bool droppedRequest = false;  // an old request was removed, nothing else changed
+  int carriedRequests = 0;      // items of requests carried into a listing from scratch
+  bool tooLarge = false;        // even a listing from scratch exceeds what can be read back
 };
 
 // The state number after last; 0 means "refused" to the cure module, so it
@@ -41,7 +46,8 @@ uint16_t NextState(uint16_t last);
 // writing, as a person reading the file would want them.
 Stamp MakeStamp(uint16_t state, platform::DosStamp written);
 
-Plan MakePlan(const Previous& previous, const std::vector<FileEntry>& now,
-              const CompareRules& rules, platform::DosStamp written);
+// now is taken apart: its entries move into the plan's snapshot.
+Plan MakePlan(const Previous& previous, std::vector<FileEntry> now, const CompareRules& rules,
+              platform::DosStamp written);
 
 }  // namespace ravex::checker

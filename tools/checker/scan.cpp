@@ -1,9 +1,7 @@
 #include "scan.h"
 
 #include <algorithm>
-
-#include "digest.h"
-#include "dos_file.h"
+#include <utility>
 
 namespace ravex::checker {
 
@@ -16,6 +14,7 @@ constexpr uint8_t kFindAll =
     platform::kAttrHidden | platform::kAttrSystem | platform::kAttrDirectory;
 // A directory whose path is this long can hold no file that could be listed.
 constexpr std::size_t kMaxDirPath = kMaxListedName - 1;
+constexpr uint64_t kLargestDosFile = 0xFFFFFFFFull;
 
 // A directory's listing in find order; the result is 0 for an empty one.
 uint16_t ListDirectory(Dos& dos, const std::string& dir, std::vector<FindData>& out) {
@@ -30,35 +29,30 @@ uint16_t ListDirectory(Dos& dos, const std::string& dir, std::vector<FindData>& 
   return rc;
 }
 
-// Everything DOS tells about a listing; a link back to an ancestor lists
-// exactly what the ancestor lists.
-uint64_t ListingDigest(const std::vector<FindData>& entries) {
-  Bytes b;
-  for (const FindData& f : entries) {
-    PutText(b, f.name);
-    PutU8(b, 0);
-    PutU8(b, f.attr);
-    PutU32(b, f.size);
-    PutU16(b, f.time);
-    PutU16(b, f.date);
-  }
-  return DigestAdd(kDigestStart, b.data(), b.size());
-}
+using Place = std::pair<uint64_t, uint64_t>;  // device, inode
 
 class Walker {
  public:
   Walker(Dos& dos, const ScanHooks& hooks, ScanResult& result)
       : dos_(dos), hooks_(hooks), result_(result) {}
 
+  // A directory is a loop only when it is, on the host, one of the
+  // directories it lies in; two directories that merely list alike are both
+  // walked, or a copy of a directory would be a place to hide.
   uint16_t Walk(const std::string& dir) {
-    std::vector<FindData> entries;
-    if (const uint16_t rc = ListDirectory(dos_, dir, entries)) return rc;
-    const uint64_t listing = ListingDigest(entries);
-    if (std::find(ancestors_.begin(), ancestors_.end(), listing) != ancestors_.end()) {
+    FileIdentity id;
+    // The root is "C:\"; any other directory is named without its last
+    // backslash.
+    const std::string named = dir.size() > 3 ? dir.substr(0, dir.size() - 1) : dir;
+    const bool known = Identify(named, id) && id.Known();
+    const Place place{id.device, id.inode};
+    if (known && std::find(ancestors_.begin(), ancestors_.end(), place) != ancestors_.end()) {
       result_.loops.push_back(dir);
       return platform::kErrNone;
     }
-    ancestors_.push_back(listing);
+    std::vector<FindData> entries;
+    if (const uint16_t rc = ListDirectory(dos_, dir, entries)) return rc;
+    ancestors_.push_back(known ? place : Place{});
     for (const FindData& f : entries) {
       if (f.attr & platform::kAttrDirectory)
         Descend(dir + f.name + "\\");
@@ -70,6 +64,10 @@ class Walker {
   }
 
  private:
+  bool Identify(const std::string& path, FileIdentity& id) {
+    return hooks_.identify && hooks_.identify(path, id) == platform::kErrNone;
+  }
+
   void Descend(const std::string& dir) {
     if (dir.size() > kMaxDirPath) {
       result_.tooLong.push_back(dir + "*.*");
@@ -85,8 +83,11 @@ class Walker {
       return;
     }
     FileEntry e;
-    if (const uint16_t rc = DigestFile(dos_, path, e.digest)) {
-      result_.unreadable.push_back({std::move(path), rc});
+    // Without the host's word, a size at DOS's cap may be one beyond it.
+    const bool known = Identify(path, e.id);
+    if (!known) e.id = FileIdentity{};
+    if (known ? e.id.size > kLargestDosFile : f.size == kLargestDosFile) {
+      result_.tooLarge.push_back(std::move(path));
       return;
     }
     e.name = std::move(path);
@@ -94,19 +95,19 @@ class Walker {
     e.time = f.time;
     e.date = f.date;
     result_.files.push_back(std::move(e));
-    if (hooks_.progress) hooks_.progress(result_.files.size());
   }
 
   Dos& dos_;
   const ScanHooks& hooks_;
   ScanResult& result_;
-  std::vector<uint64_t> ancestors_;
+  std::vector<Place> ancestors_;
 };
 
 }  // namespace
 
 uint16_t ScanDrive(Dos& dos, char drive, const ScanHooks& hooks, ScanResult& result) {
   result = ScanResult{};
+  if (hooks.expected > 0) result.files.reserve(hooks.expected + hooks.expected / 64 + 16);
   Walker walker(dos, hooks, result);
   const uint16_t rc = walker.Walk(std::string{drive, ':', '\\'});
   std::sort(result.files.begin(), result.files.end(),

@@ -1,5 +1,6 @@
-// Walks a drive through find first/next and builds the list of its files
-// with their digests, the way the cure module will see them.
+// Walks a drive through find first/next and lists its files the way the
+// cure module will see them, each with what the host tells of its identity.
+// The contents are digested afterwards (digest_files.h).
 #pragma once
 
 #include <cstdint>
@@ -19,17 +20,25 @@ struct ScanProblem {
 };
 
 struct ScanResult {
-  std::vector<FileEntry> files;         // ascending by name
+  std::vector<FileEntry> files;         // ascending by name; digests not made yet
   std::vector<std::string> tooLong;     // files whose path has more than 100 characters
+  std::vector<std::string> tooLarge;    // files of 4 GiB and more, which DOS cannot describe
   std::vector<ScanProblem> unreadable;  // files and directories that could not be read
-  std::vector<std::string> loops;       // directories skipped as links back to an ancestor
+  std::vector<std::string> loops;       // directories skipped as an ancestor met again
 };
+
+using IdentifyFn = std::function<uint16_t(std::string_view path, FileIdentity& out)>;
 
 struct ScanHooks {
   // True for the checker's and the cure module's own files, never listed.
   std::function<bool(std::string_view path)> excluded;
-  // Called after each file with the number seen so far.
-  std::function<void(std::size_t)> progress;
+  // The host's identity of a file or directory; without it (or when it
+  // fails) a file is always digested and loops are only cut by the length
+  // of their paths.
+  IdentifyFn identify;
+  // About how many files the drive holds (the snapshot's count), so that
+  // the list is made large enough at once.
+  std::size_t expected = 0;
 };
 
 // 0, or the DOS error met when listing the drive's root (drive not mounted

@@ -1,7 +1,7 @@
 // The checker's own record of a drive: every file it listed, with its size,
-// DOS time and date and a content digest, and the state number of the
-// TransferFile written with it.  Its byte layout is described in
-// docs/formats.md ("Checker snapshot").
+// DOS time and date, a content digest and what the host tells of the file's
+// identity, and the state number of the TransferFile written with it.  Its
+// byte layout is described in docs/formats.md ("Checker snapshot").
 #pragma once
 
 #include <cstdint>
@@ -10,15 +10,23 @@
 #include <vector>
 
 #include "byte_io.h"
+#include "digest.h"
+#include "platform/host/file_identity.h"
 
 namespace ravex::checker {
+
+using FileIdentity = platform::host::FileIdentity;
 
 struct FileEntry {
   std::string name;  // full DOS path, upper case, CP866
   uint32_t size = 0;
   uint16_t time = 0;
   uint16_t date = 0;
-  uint64_t digest = 0;
+  Digest digest{};
+  // The digest is the first format's FNV-1a 64 (little-endian in its first
+  // eight bytes, the rest zero): the file is read once more to carry it over.
+  bool legacy = false;
+  FileIdentity id;  // as the host told it when the digest was made
   friend bool operator==(const FileEntry&, const FileEntry&) = default;
 };
 
@@ -28,14 +36,21 @@ struct Snapshot {
 };
 
 inline constexpr std::string_view kSnapshotMagic = "RVXCHKSN";
-inline constexpr uint16_t kSnapshotVersion = 1;
+inline constexpr uint16_t kSnapshotVersion = 2;
+inline constexpr uint16_t kFirstSnapshotVersion = 1;
 inline constexpr std::size_t kMaxListedName = 100;
-// A snapshot larger than this is not one of ours.
-inline constexpr uint32_t kMaxSnapshotBytes = 256u << 20;
+// A snapshot larger than this is not one of ours; the checker never writes
+// one (a drive with so many files is refused with a message instead).
+inline constexpr uint32_t kMaxSnapshotBytes = 1u << 30;
 
 Bytes EncodeSnapshot(const Snapshot& snapshot);
+// The same bytes in pieces of about a megabyte, so that a snapshot of a
+// million files never stands whole in memory beside the files' list.
+bool EncodeSnapshotTo(const Snapshot& snapshot, const ByteSink& sink);
 // False for anything but a complete, intact snapshot of drive (its names
-// must all lie on that drive).
+// must all lie on that drive), in this format or the first one.
 bool DecodeSnapshot(const Bytes& bytes, char drive, Snapshot& out);
+// The digest an entry of the first format carries.
+Digest LegacyDigest(uint64_t fnv);
 
 }  // namespace ravex::checker

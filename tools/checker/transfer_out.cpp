@@ -73,7 +73,28 @@ bool ParseTransfer(const Bytes& bytes, ExistingTransfer& out) {
     first = false;
   }
   out.changes.assign(bytes.begin() + kHeaderBytes, bytes.begin() + firstRequest);
+  out.requests.assign(bytes.begin() + firstRequest, bytes.end());
   return true;
+}
+
+std::vector<std::string> RequestedNames(const Bytes& requests) {
+  std::vector<std::string> names;
+  ByteReader in(requests);
+  while (in.left() > 0) {
+    const uint8_t kind = in.U8();
+    if (kind == 'R' || kind == 'E') {
+      for (std::size_t i = 1; i < kRecordHead; ++i) in.U8();
+      continue;
+    }
+    in.U16();
+    in.U16();
+    in.U32();
+    std::string name;
+    for (uint8_t c; in.ok() && (c = in.U8()) != 0 && in.ok();) name.push_back(static_cast<char>(c));
+    if (!in.ok()) break;
+    names.push_back(std::move(name));
+  }
+  return names;
 }
 
 void PutStamp(Bytes& out, const Stamp& stamp) {

@@ -20,8 +20,10 @@ inline constexpr std::size_t kMaxItemName = 100;
 inline constexpr std::size_t kMaxSideKey = 99;
 inline constexpr std::size_t kMaxSideValue = 260;
 inline constexpr std::string_view kSideFileHeader = "Ravex to Cure tmp file v1\r\n";
-// A full listing of a large disk stays far below this.
-inline constexpr uint32_t kMaxTransferBytes = 64u << 20;
+// A TransferFile larger than this is not one of ours.  The checker never
+// writes one: a file that would grow past it is replaced by a listing from
+// scratch, and a drive whose listing alone would is refused with a message.
+inline constexpr uint32_t kMaxTransferBytes = 1u << 30;
 
 struct Stamp {
   uint16_t state = 0;
@@ -37,17 +39,21 @@ struct Item {
   std::string name;  // at most kMaxItemName characters
 };
 
-// What an earlier TransferFile holds: its stamps and its records up to the
-// first restoration request (requests are always rewritten afresh).
+// What an earlier TransferFile holds: its stamps, its records up to the
+// first restoration request, and the requests (the R blocks to its end).
 struct ExistingTransfer {
   Stamp base;
   Stamp current;
   Bytes changes;
+  Bytes requests;
   bool hadRequests = false;
 };
 
 // False when the bytes are not a TransferFile as the cure module reads it.
 bool ParseTransfer(const Bytes& bytes, ExistingTransfer& out);
+
+// The names of the items of R blocks (ExistingTransfer::requests).
+std::vector<std::string> RequestedNames(const Bytes& requests);
 
 void PutStamp(Bytes& out, const Stamp& stamp);
 void PutCommand(Bytes& out, char kind);

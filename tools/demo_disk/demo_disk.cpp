@@ -10,6 +10,7 @@
 //   ravexdemo show DIR|IMAGE [LETTER]
 //                          a summary of the CureTable of the drive (C: unless
 //                          LETTER says otherwise)
+//   ravexdemo infect DIR   an inert test infection of one program; prints its path
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,35 @@ int Floppy(const fs::path& dir, bool changed) {
   return 0;
 }
 
+// The program the demo infects: a COM file that the changes leave alone.
+fs::path Victim(const fs::path& dir) {
+  return ProgramPath(dir, 1, 6);
+}
+
+// As a simple COM virus would: its body appended, the first three bytes
+// turned into a jump to it and kept at its end.  The body does nothing (it
+// is NOPs and a RET), so the file is harmless whatever runs it.
+int Infect(const fs::path& dir) {
+  const fs::path path = Victim(dir);
+  std::ifstream in(path, std::ios::binary);
+  std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  if (b.size() < 3) {
+    std::fprintf(stderr, "ravexdemo: %s is missing\n", path.c_str());
+    return 1;
+  }
+  const std::string start = b.substr(0, 3);
+  const std::size_t jump = b.size() - 3;
+  b[0] = static_cast<char>(0xE9);
+  b[1] = static_cast<char>(jump & 0xFF);
+  b[2] = static_cast<char>(jump >> 8);
+  b += std::string(199, static_cast<char>(0x90)) + static_cast<char>(0xC3) + start;
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(b.data(), static_cast<std::streamsize>(b.size()));
+  std::printf("%s\n", path.c_str());
+  return 0;
+}
+
 // Reads the table through the machine's own drives, so that an image file
 // is read as the disk it holds.
 int Show(const fs::path& dir, char letter) {
@@ -143,7 +173,7 @@ int Show(const fs::path& dir, char letter) {
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: ravexdemo files|change|floppy|show DIR\n");
+    std::fprintf(stderr, "usage: ravexdemo files|change|floppy|show|infect DIR\n");
     return 2;
   }
   const std::string command = argv[1];
@@ -153,6 +183,7 @@ int main(int argc, char** argv) {
   if (command == "floppy") return Floppy(dir, argc == 4 && std::string(argv[3]) == "changed");
   if (command == "show")
     return Show(dir, argc == 4 && argv[3][0] >= 'A' && argv[3][0] <= 'Z' ? argv[3][0] : 'C');
+  if (command == "infect") return Infect(dir);
   std::fprintf(stderr, "ravexdemo: unknown command %s\n", argv[1]);
   return 2;
 }

@@ -10,11 +10,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos_time.h"
 #include "platform/host/dir_cache.h"
 #include "platform/host/dos_tables.h"
+#include "platform/host/file_identity.h"
 #include "platform/host/host_dos.h"
 #include "platform/host/path_map.h"
 
@@ -83,6 +86,9 @@ class HostDos final : public Dos {
   std::optional<FarPtr> UpcaseTable() override;
   uint8_t DesqviewProbe() override { return 0xFF; }
 
+  // Behind IdentifyFile (file_identity.cpp).
+  uint16_t Identify(std::string_view path, FileIdentity& out);
+
  private:
   struct Drive {
     bool mounted = false;
@@ -136,6 +142,19 @@ class HostDos final : public Dos {
   NameUpcaser upcaser_;
   DirCache cache_;
   PathMapper mapper_;
+  // The directory whose files Identify named last: a walk that identifies
+  // every file of a directory resolves the directory once.
+  struct IdentifiedDir {
+    int drive = -1;
+    std::vector<std::string> components;
+    DriveRoot root;
+    DirChain chain;  // through the directory: each file is looked up from its descriptor
+    // Host names by upper-case DOS name, as find first/next reports them.
+    std::unordered_map<std::string, std::string> byUpper;
+  };
+  IdentifiedDir identified_;
+  Outcome IdentifyAttempt(const DosPath& p, FileIdentity& out);
+  void Forget();
 };
 
 template <class Attempt>

@@ -1,6 +1,7 @@
 #include "platform/testing/fault_dos.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ravex::platform::testing {
 
@@ -26,14 +27,34 @@ void FaultDos::ShortWrite(uint32_t limit, int after) {
   shortWriteAfter_ = after;
 }
 
+void FaultDos::StopDeadAt(int n) {
+  stopDeadAt_ = n > 0 ? diskCalls_ + n : 0;
+}
+
 void FaultDos::Clear() {
   rules_ = {};
+  stopDeadAt_ = 0;
   shortWriteAfter_ = -1;
   shortWriteLimit_ = 0;
 }
 
 uint16_t FaultDos::Intercept(DosOp op) {
   ++calls_[static_cast<int>(op)];
+  switch (op) {
+    case DosOp::kOpen:
+    case DosOp::kCreate:
+    case DosOp::kWrite:
+    case DosOp::kClose:
+    case DosOp::kCommit:
+    case DosOp::kDelete:
+    case DosOp::kRename:
+    case DosOp::kSetAttributes:
+    case DosOp::kSetFileTime:
+      if (++diskCalls_ == stopDeadAt_) std::_Exit(kStoppedDead);
+      break;
+    default:
+      break;
+  }
   Rule& r = rules_[static_cast<int>(op)];
   if (r.count > 0) {
     if (r.after > 0) {

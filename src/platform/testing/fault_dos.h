@@ -45,6 +45,14 @@ class FaultDos : public Dos {
   void Critical(DosOp op, uint8_t code, uint8_t drive, uint8_t flags, int attempts = 1);
   // The next write of op kWrite writes at most `limit` bytes (a full disk).
   void ShortWrite(uint32_t limit, int after = 0);
+  // The process ends at once (std::_Exit with kStoppedDead, nothing closed
+  // or flushed), as a kill would end it, when the n-th call from now of an
+  // operation that can change the disk (open, create, write, close, commit,
+  // delete, rename, set attributes, set time) begins; 0 never.
+  void StopDeadAt(int n);
+  static constexpr int kStoppedDead = 137;
+  // Calls of those operations seen so far.
+  int DiskCalls() const { return diskCalls_; }
   // Removes every pending fault.
   void Clear();
   // Calls of op seen so far.
@@ -97,6 +105,8 @@ class FaultDos : public Dos {
   std::unique_ptr<Dos> inner_;
   std::array<Rule, static_cast<int>(DosOp::kCount)> rules_{};
   std::array<int, static_cast<int>(DosOp::kCount)> calls_{};
+  int diskCalls_ = 0;
+  int stopDeadAt_ = 0;
   int shortWriteAfter_ = -1;
   uint32_t shortWriteLimit_ = 0;
 };

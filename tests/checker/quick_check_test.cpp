@@ -1,0 +1,226 @@
+// The quick check and what it must not be fooled by, the upgrade of a first
+// format snapshot, and the surprises a hostile disk holds.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "checker_fixture.h"
+#include "digest.h"
+#include "snapshot.h"
+
+namespace ravex::checker::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+void MarkProcessed(support::Runtime& rt) {
+  transfer::TransferReader tr(rt);
+  ASSERT_EQ(0, transfer::OpenTransferFile(tr, kTransferC));
+  ASSERT_EQ(0, transfer::CloseTransferFile(tr, transfer::kMarkProcessed));
+}
+
+class QuickCheckTest : public CheckerTest {
+ public:
+  // Overwrites the file's bytes on the host and puts its modification time
+  // back, as a virus that knows DOS stamps would.
+  void Overwrite(const std::string& name, const std::string& content) {
+    const fs::path p = tm.HostDir('C') / name;
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(p.c_str(), &st));
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << content;
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, p.c_str(), times, 0));
+  }
+  // The files the checker had to read in the last run.
+  int Opens() { return tm.faults().Calls(platform::testing::DosOp::kOpen); }
+};
+
+TEST_F(QuickCheckTest, UnchangedFilesAreNotReadAgain) {
+  for (int i = 0; i < 5; ++i) Put("C:\\F" + std::to_string(i) + ".COM", "same");
+  ASSERT_EQ(0, Run({"C:"})) << err;
+  MarkProcessed(rt);
+  int before = Opens();
+  ASSERT_EQ(0, Run({"C:"})) << err;
+  EXPECT_EQ(2, Opens() - before) << "only the snapshot and the TransferFile";
+  EXPECT_NE(std::string::npos, out.find("no changes")) << out;
+  before = Opens();
+  ASSERT_EQ(0, Run({"--full", "C:"})) << err;
+  EXPECT_EQ(2 + 5, Opens() - before) << "--full reads every file";
+}
+
+// Each change keeps the size and the DOS time and date; only what the host
+// tells beyond DOS gives it away.
+TEST_F(QuickCheckTest, ChangesThatKeepSizeAndTimeAreFound) {
+  struct Case {
+    const char* what;
+    std::function<void(QuickCheckTest&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"bytes changed, modification time put back (the change time moves)",
+       [](QuickCheckTest& t) { t.Overwrite("A.COM", "bbbb"); }},
+      {"replaced by another file with the same size and times",
+       [](QuickCheckTest& t) {
+         const fs::path p = t.tm.HostDir('C') / "A.COM";
+         const fs::path other = t.tm.HostDir('C') / "other";
+         std::ofstream(other, std::ios::binary) << "cccc";
+         fs::last_write_time(other, fs::last_write_time(p));
+         fs::rename(other, p);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("C:\\A.COM", "aaaa");
+    ASSERT_EQ(0, Run({"C:"})) << err;
+    MarkProcessed(rt);
+    c.change(*this);
+    ASSERT_EQ(0, Run({"C:"})) << err;
+    const Lines lines = ReadTransfer();
+    ASSERT_EQ(4u, lines.size()) << ::testing::PrintToString(lines);
+    EXPECT_EQ((Lines{"B", "U C:\\A.COM 4", "E"}), Lines(lines.begin() + 1, lines.end()));
+  }
+}
+
+// A change made with the change time put back too (here: the host's word
+// is a lie) passes the quick check; --full reads every file and finds it.
+TEST_F(QuickCheckTest, FullFindsWhatTheQuickCheckCannot) {
+  Put("C:\\A.COM", "aaaa");
+  ASSERT_EQ(0, Run({"C:"})) << err;
+  MarkProcessed(rt);
+  FileIdentity before;
+  ASSERT_EQ(0, identify("C:\\A.COM", before));
+  Overwrite("A.COM", "bbbb");
+  const IdentifyFn honest = identify;
+  identify = [honest, before](std::string_view path, FileIdentity& out) {
+    const uint16_t rc = honest(path, out);
+    if (rc == 0 && path == "C:\\A.COM") out = before;
+    return rc;
+  };
+  ASSERT_EQ(0, Run({"C:"})) << err;
+  EXPECT_NE(std::string::npos, out.find("no changes")) << out;
+  ASSERT_EQ(0, Run({"--full", "C:"})) << err;
+  EXPECT_EQ((Lines{"1>2", "B", "U C:\\A.COM 4", "E"}), ReadTransfer());
+}
+
+// A snapshot of the first format (FNV-1a digests, no identity) is carried
+// over: no listing from scratch, the unchanged file is not reported, the
+// changed one is, and the snapshot is written anew in the present format.
+TEST_F(QuickCheckTest, FirstFormatSnapshotIsUpgraded) {
+  Put("C:\\A.COM", "aaaa");
+  Put("C:\\B.COM", "bbbb");
+  ASSERT_EQ(0, Run({"C:"})) << err;
+  MarkProcessed(rt);
+  Snapshot s;
+  const std::string now = Get(kSnapshotC);
+  ASSERT_TRUE(DecodeSnapshot(Bytes(now.begin(), now.end()), 'C', s));
+  Bytes old;
+  PutText(old, "RVXCHKSN");
+  PutU16(old, 1);
+  PutU16(old, s.state);
+  PutU32(old, static_cast<uint32_t>(s.files.size()));
+  for (const FileEntry& e : s.files) {
+    PutU8(old, static_cast<uint8_t>(e.name.size()));
+    PutText(old, e.name);
+    PutU32(old, e.size);
+    PutU16(old, e.time);
+    PutU16(old, e.date);
+    const std::string content = Get(e.name);
+    PutU64(old, LegacyDigestAdd(kLegacyDigestStart,
+                                reinterpret_cast<const uint8_t*>(content.data()), content.size()));
+  }
+  PutU64(old, LegacyDigestAdd(kLegacyDigestStart, old.data(), old.size()));
+  Put(kSnapshotC, std::string(old.begin(), old.end()));
+
+  ASSERT_EQ(0, Run({"C:"})) << err;
+  EXPECT_NE(std::string::npos, out.find("no changes")) << out;
+  const std::string upgraded = Get(kSnapshotC);
+  EXPECT_EQ(std::string("RVXCHKSN\2\0", 10), upgraded.substr(0, 10));
+  Snapshot back;
+  ASSERT_TRUE(DecodeSnapshot(Bytes(upgraded.begin(), upgraded.end()), 'C', back));
+  EXPECT_EQ(s.files, back.files) << "the same digests and identities as a fresh run's";
+
+  // And once more from the first format, with B.COM changed behind it.
+  Put(kSnapshotC, std::string(old.begin(), old.end()));
+  Overwrite("B.COM", "BBBB");
+  ASSERT_EQ(0, Run({"C:"})) << err;
+  EXPECT_EQ((Lines{"1>2", "B", "U C:\\B.COM 4", "E"}), ReadTransfer());
+}
+
+// A TransferFile replaced behind the checker's back forces a listing from
+// scratch; the restoration request it held is not lost with it.
+TEST_F(QuickCheckTest, ListingFromScratchKeepsAWaitingRequest) {
+  Put("C:\\A.COM", "a");
+  Put("C:\\B.COM", "b");
+  ASSERT_EQ(0, Run({"C:"})) << err;
+  MarkProcessed(rt);
+  Put("C:\\A.COM", "x");
+  ASSERT_EQ(0, Run({"--cure", "C:"})) << err;
+  ASSERT_EQ((Lines{"1>2", "B", "E", "R", "U C:\\A.COM 1", "E"}), ReadTransfer());
+  const std::string side = Get(kSideC);
+  ASSERT_EQ(0, dos().Delete(kSnapshotC));
+
+  ASSERT_EQ(0, Run({"--cure", "C:"})) << err;
+  EXPECT_EQ(
+      (Lines{"0>3", "Z", "B", "A C:\\A.COM 1", "A C:\\B.COM 1", "E", "R", "U C:\\A.COM 1", "E"}),
+      ReadTransfer());
+  EXPECT_EQ(side, Get(kSideC));
+  EXPECT_NE(std::string::npos, out.find("restoration request of 1 files waiting")) << out;
+  // The file still waits: the next run asks again rather than dropping it.
+  MarkProcessed(rt);
+  ASSERT_EQ(0, Run({"--cure", "C:"})) << err;
+  EXPECT_EQ((Lines{"3>4", "B", "E", "R", "U C:\\A.COM 1", "E"}), ReadTransfer());
+}
+
+TEST_F(QuickCheckTest, HugeFilesAreReportedAndNeverRead) {
+  Put("C:\\A.COM", "a");
+  int before = Opens();
+  ASSERT_EQ(0, Run({"--full", "C:"})) << err;
+  const int withoutHuge = Opens() - before;
+  // Sparse: 5 GiB on the host without taking the room.
+  const fs::path huge = tm.HostDir('C') / "HUGE.DAT";
+  std::ofstream(huge).close();
+  fs::resize_file(huge, 5ull << 30);
+  before = Opens();
+  ASSERT_EQ(0, Run({"--full", "C:"})) << err;
+  EXPECT_EQ(withoutHuge, Opens() - before) << "HUGE.DAT is never opened";
+  EXPECT_EQ((Lines{"0>1", "Z", "B", "A C:\\A.COM 1", "E"}), ReadTransfer());
+  EXPECT_NE(std::string::npos, err.find("C:\\HUGE.DAT: 4 GiB or larger")) << err;
+}
+
+// Two real directories that list alike are both walked; only a link back
+// to a directory the walk is in is a loop.
+TEST_F(QuickCheckTest, TwinDirectoriesAreBothChecked) {
+  Put("C:\\A\\X.COM", "x");
+  Put("C:\\A\\A\\X.COM", "x");
+  ASSERT_EQ(0, Run({"C:"})) << err;
+  EXPECT_EQ((Lines{"0>1", "Z", "B", "A C:\\A\\A\\X.COM 1", "A C:\\A\\X.COM 1", "E"}),
+            ReadTransfer());
+  EXPECT_EQ(std::string::npos, err.find("met again")) << err;
+}
+
+TEST_F(QuickCheckTest, ParallelDigestsComeInOrder) {
+  for (int i = 0; i < 40; ++i)
+    Put("C:\\D\\F" + std::to_string(100 + i) + ".COM", std::string(1000 + i * 5000, 'a' + i % 26));
+  jobs = 1;
+  ASSERT_EQ(0, Run({"C:"})) << err;
+  const std::string one = Get(kSnapshotC);
+  ASSERT_EQ(0, dos().Delete(kSnapshotC));
+  ASSERT_EQ(0, dos().Delete(kTransferC));
+  jobs = 4;
+  ASSERT_EQ(0, Run({"C:"})) << err;
+  Snapshot a, b;
+  const std::string four = Get(kSnapshotC);
+  ASSERT_TRUE(DecodeSnapshot(Bytes(one.begin(), one.end()), 'C', a));
+  ASSERT_TRUE(DecodeSnapshot(Bytes(four.begin(), four.end()), 'C', b));
+  EXPECT_EQ(a.files, b.files);
+  ASSERT_EQ(40u, b.files.size());
+  const std::string content = Get(b.files[7].name);
+  EXPECT_EQ(DigestOf(reinterpret_cast<const uint8_t*>(content.data()), content.size()),
+            b.files[7].digest);
+}
+
+}  // namespace
+}  // namespace ravex::checker::testing
