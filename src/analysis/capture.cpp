@@ -33,7 +33,13 @@ RestoreInfo* NewRecord(support::Runtime& rt, std::string_view name) {
 
 // Opens the file and takes its length and its time and date.
 bool OpenAndMeasure(support::Runtime& rt, RestoreInfo& info) {
-  if (support::OpenForRead(rt, info.name, info.handle) != 0) return false;
+  // A file that has gone since the checker listed it simply gets no record;
+  // one that is there but cannot be opened would lose its record without a
+  // word.
+  if (support::OpenForRead(rt, info.name, info.handle) != 0) {
+    if (support::GetAttributes(rt, info.name) >= 0) rt.ShowMessage(support::kMsgOpenForRead);
+    return false;
+  }
   if (support::GetFileLength(rt, info.handle, info.fileLength) != 0) return false;
   // A file of 2 GB or more has a length that the record's signed 32-bit
   // field cannot hold; it is refused as a length that cannot be taken.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "driver/recovery.h"
 #include "maintenance/create_tables.h"
 #include "maintenance/update_tables.h"
 #include "restore/interrupted.h"
@@ -44,20 +45,48 @@ void DeleteNewTable(Workspace& w, const tables::DrivePaths& paths) {
     tables::DeleteTableFile(w.rt, paths.newTable);
 }
 
-// The new table is complete only when its end marker and its last buffer
-// reached the disk; otherwise it must never take the old one's place.
-bool FinishNewTable(Workspace& w, int16_t result) {
-  if (result == maintenance::kUpdateWriteFailed) {
+// Attributes that could not be read when the old table was opened are
+// asked for again: the old table is still there.
+void WearOldAttributes(Workspace& w) {
+  if (w.oldTable.savedAttributes < 0)
+    w.oldTable.savedAttributes = support::GetAttributes(w.rt, w.oldTable.path);
+  if (w.oldTable.savedAttributes >= 0)
+    support::SetAttributes(w.rt, w.newTable.path, static_cast<uint8_t>(w.oldTable.savedAttributes));
+}
+
+// Only a complete new table gets its end marker: a run cut short takes a
+// new table whose end marker is on the disk for finished work.  It is
+// complete only when the marker and its last buffer reached the disk;
+// otherwise it must never take the old one's place.  It wears the old
+// table's attributes before anything else happens, so that it has them also
+// when a later run finishes the replacement.
+bool FinishNewTable(Workspace& w, bool complete) {
+  if (!complete) {
     CloseContext(w.rt, w.newTable);
     return false;
   }
-  return tables::FinishTable(w.rt, w.newTable) == 0;
+  if (tables::FinishTable(w.rt, w.newTable) != 0) return false;
+  WearOldAttributes(w);
+  return true;
 }
 
 // The old table makes way for the finished new one.
-void ReplaceOldTable(Workspace& w, const tables::DrivePaths& paths) {
+int16_t ReplaceOldTable(Workspace& w, const tables::DrivePaths& paths) {
   if (support::GetAttributes(w.rt, paths.table) >= 0) tables::DeleteTableFile(w.rt, paths.table);
-  tables::ReplaceTable(w.rt, w.newTable, w.oldTable);
+  return tables::ReplaceTable(w.rt, w.newTable, w.oldTable);
+}
+
+// The TransferFile is marked before the old table makes way: from then on
+// the complete new table beside a TransferFile of its own state tells a run
+// that finds the two that only the replacement is left.
+int16_t PutNewTableInPlace(Workspace& w, const tables::DrivePaths& paths) {
+  transfer::CloseTransferFile(w.reader, transfer::kMarkProcessed);
+  return ReplaceOldTable(w, paths);
+}
+
+bool IsComplete(int16_t updateResult) {
+  return updateResult == maintenance::kUpdateComplete ||
+         updateResult == maintenance::kUpdateCompleteLastCaptureFailed;
 }
 
 int16_t FinishUpdate(Workspace& w, const tables::DrivePaths& paths, int16_t f) {
@@ -65,17 +94,25 @@ int16_t FinishUpdate(Workspace& w, const tables::DrivePaths& paths, int16_t f) {
   switch (f) {
     case kUpdateComplete:
     case kUpdateCompleteLastCaptureFailed:
-      transfer::CloseTransferFile(w.reader, transfer::kMarkProcessed);
-      ReplaceOldTable(w, paths);
+      PutNewTableInPlace(w, paths);
       return kDriveNext;
     case kUpdateRequestHandled:
       transfer::CloseTransferFile(w.reader, transfer::kCutRequests);
       DeleteNewTable(w, paths);
       return kDriveNext;
     case kUpdateNothingToChange:
-      transfer::CloseTransferFile(w.reader, transfer::kMarkProcessed);
-      DeleteNewTable(w, paths);
-      tables::RefreshTableHeader(w.rt, paths.table);
+      // Only the table's stamp changes.  It changes in a copy that takes the
+      // table's place as a new table does, so that a run cut short leaves
+      // the old table or the new one, attributes and all, never a table
+      // opened for writing.  A table that cannot be copied keeps the changes
+      // waiting.
+      if (tables::CopyTableWithFreshHeader(w.rt, paths.table, paths.newTable) == 0) {
+        WearOldAttributes(w);
+        PutNewTableInPlace(w, paths);
+      } else {
+        DeleteNewTable(w, paths);
+        transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
+      }
       return kDriveNext;
     case kUpdateRequestNotLast:
       DeleteNewTable(w, paths);
@@ -112,6 +149,17 @@ int16_t AskAboutRequest(Workspace& w, const tables::DrivePaths& paths, bool rest
   return choice == maintenance::kRequestReboot ? kDriveReboot : support::kStopProgram;
 }
 
+// A run cut short left the disk's work done but for its last steps.
+void FinishInterruptedRun(Workspace& w, const tables::DrivePaths& paths, int16_t action) {
+  CloseContext(w.rt, w.oldTable);
+  if (action == kMarkInterrupted) {
+    if (transfer::CloseTransferFile(w.reader, transfer::kMarkProcessed) == 0)
+      w.rt.ShowMessage(kMsgInterruptedWorkFinished);
+    return;
+  }
+  if (PutNewTableInPlace(w, paths) == 0) w.rt.ShowMessage(kMsgInterruptedWorkFinished);
+}
+
 int16_t ByRecords(Workspace& w) {
   switch (transfer::TransferHasRecords(w.reader)) {
     case 0:
@@ -138,12 +186,22 @@ int16_t DecideDriveAction(Workspace& w, const tables::DrivePaths& paths, bool re
   }
   const uint16_t b = w.reader.base.state;
   const uint16_t c = w.reader.current.state;
-  const uint16_t t =
+  uint16_t t =
       tables::OpenTable(w.rt, paths.table, w.oldTable) == 0 ? w.rt.openedTableStamp.state : 0;
 
+  switch (FindInterruptedRun(w, paths, b, c, t)) {
+    case kFinishingLeft:
+      return kFinishInterrupted;
+    case kMarkingLeft:
+      return kMarkInterrupted;
+    case kRecoveryFailed:
+      return kLeaveForNextRun;
+    default:
+      break;
+  }
   if (t != 0 && t == b) return c != b ? kUpdate : ByRecords(w);
-  // The old table, useless as it may be now, stays on the disk until a new
-  // one is complete: a creation that fails must not leave it without any.
+  // An old table that no longer matters stays under its name until the new
+  // one takes its place, so that the disk never lacks a complete table.
   if (c != 0 && b == 0) {
     if (t != 0) tables::CloseTable(w.rt, w.oldTable);
     return kCreate;
@@ -169,10 +227,7 @@ int16_t UpdateDriveTables(Workspace& w, const tables::DrivePaths& paths, bool re
   tables::CreateTable(w.rt, paths.newTable, w.newTable);
   int16_t f = maintenance::UpdateTables(w, restorationMode, tableType);
   ui::ShowHint(w.ui, kHintFinishingDisk);
-  const bool finished = FinishNewTable(w, f);
-  if (!finished &&
-      (f == maintenance::kUpdateComplete || f == maintenance::kUpdateCompleteLastCaptureFailed))
-    f = maintenance::kUpdateWriteFailed;
+  if (!FinishNewTable(w, IsComplete(f)) && IsComplete(f)) f = maintenance::kUpdateWriteFailed;
   CloseContext(w.rt, w.oldTable);
   const int16_t result = FinishUpdate(w, paths, f);
   RestoreHidden(w, paths, restoreHidden);
@@ -184,14 +239,14 @@ int16_t CreateDriveTables(Workspace& w, const tables::DrivePaths& paths, bool re
   tables::CreateTable(w.rt, paths.newTable, w.newTable);
   int16_t r = maintenance::CreateTables(w, w.newTable, tableType);
   ui::ShowHint(w.ui, kHintFinishingDisk);
-  if (!FinishNewTable(w, r) && (r == 0 || r == 2)) r = -4;
+  const bool complete = r == 0 || r == 2;
+  if (!FinishNewTable(w, complete) && complete) r = -4;
   CloseContext(w.rt, w.oldTable);
   int16_t result = kDriveNext;
   if (r == 0 || r == 2) {
-    transfer::CloseTransferFile(w.reader, transfer::kMarkProcessed);
     // The old-table context holds the table path even when there was none.
     w.oldTable.path = paths.table;
-    ReplaceOldTable(w, paths);
+    PutNewTableInPlace(w, paths);
   } else {
     transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
     DeleteNewTable(w, paths);
@@ -231,6 +286,16 @@ int16_t ProcessDrive(Workspace& w, char drive, std::string_view tableDir, int16_
   w.rt.tableStamp.state = w.reader.current.state;
 
   switch (action) {
+    case kFinishInterrupted:
+    case kMarkInterrupted:
+      FinishInterruptedRun(w, paths, action);
+      RestoreHidden(w, paths, restoreHidden);
+      return kDriveNext;
+    case kLeaveForNextRun:
+      CloseContext(w.rt, w.oldTable);
+      transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
+      RestoreHidden(w, paths, restoreHidden);
+      return kDriveNext;
     case kNothingToDo:
       if (!restorationMode) w.rt.ShowMessage(kMsgProcessed);
       CloseContext(w.rt, w.oldTable);

@@ -17,6 +17,11 @@ inline constexpr int16_t kNothingToDo = 0;
 inline constexpr int16_t kUpdate = 1;
 inline constexpr int16_t kCreate = 2;
 inline constexpr int16_t kRequestPending = 3;
+// After a run that was cut short (see recovery.h): a complete new table to
+// put in place, a TransferFile to mark, or a disk to leave as it is.
+inline constexpr int16_t kFinishInterrupted = 4;
+inline constexpr int16_t kMarkInterrupted = 5;
+inline constexpr int16_t kLeaveForNextRun = 6;
 inline constexpr int16_t kRefusedMismatch = -1;
 inline constexpr int16_t kRefusedNothingPrepared = -2;
 inline constexpr int16_t kRefusedReaderError = -3;

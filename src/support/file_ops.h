@@ -13,6 +13,7 @@
 namespace ravex::support {
 
 // Catalogue messages of the file operations.
+inline constexpr int16_t kMsgOpenForRead = 205;
 inline constexpr int16_t kMsgOpenForWrite = 206;
 inline constexpr int16_t kMsgFileLength = 207;
 inline constexpr int16_t kMsgRead = 208;

@@ -77,6 +77,15 @@ int16_t FinishTable(support::Runtime& rt, TableContext& ctx);
 int16_t CloseTable(support::Runtime& rt, TableContext& ctx);
 // Writing: logical bytes so far; reading: bytes of the file not yet loaded.
 int32_t TableBytesLeft(const TableContext& ctx);
+// Reads a table file to its end: 0 every record, the end marker and nothing
+// after it (state is the table's state number); 1 missing, damaged, cut
+// short or not a table.  Damaged records are not reported.
+int16_t CheckWholeTable(support::Runtime& rt, std::string_view path, uint16_t& state);
+// Writes a copy of the table at from to a new file at to, its header unit
+// taking rt.tableStamp; the version text and every byte after the header
+// unit stay as they are.  The copy is put on the disk (DOS commit).  0, or 1
+// with the failure shown.
+int16_t CopyTableWithFreshHeader(support::Runtime& rt, std::string_view from, std::string_view to);
 // Rewrites the header unit of an existing table with rt.tableStamp, keeping
 // its version, its coding-mode word, its records and its attributes.
 int16_t RefreshTableHeader(support::Runtime& rt, std::string_view path);

@@ -1,4 +1,5 @@
 // Opening, creating, finishing and closing table files, and the header unit.
+#include <algorithm>
 #include <cstring>
 
 #include "support/file_ops.h"
@@ -161,6 +162,60 @@ int16_t RefreshTableHeader(support::Runtime& rt, std::string_view path) {
   // The open made the file archive only; it gets its attributes back also
   // when the open or the rewrite failed, so a hidden table stays hidden.
   if (attributes >= 0) support::SetAttributes(rt, path, static_cast<uint8_t>(attributes));
+  return ok ? 0 : 1;
+}
+
+namespace {
+
+// The bytes after the header unit, as they are, through the copy's buffer.
+bool CopyAfterHeader(support::Runtime& rt, TableContext& in, TableContext& out) {
+  int32_t length = -1;
+  if (support::GetFileLength(rt, in.handle, length) != 0 || length < kHeaderUnitSize ||
+      support::SeekTo(rt, in.handle, kHeaderUnitSize) != 0) {
+    return false;
+  }
+  for (int32_t left = length - kHeaderUnitSize; left > 0;) {
+    const auto n = static_cast<uint32_t>(std::min(left, kTableBufferSize));
+    if (support::ReadExact(rt, in.handle, out.buffer, n) != 0 ||
+        support::WriteExact(rt, out.handle, out.buffer, n) != 0) {
+      return false;
+    }
+    left -= static_cast<int32_t>(n);
+  }
+  return true;
+}
+
+bool WriteCopy(support::Runtime& rt, TableContext& in, TableContext& out) {
+  char text[kHeaderTextSize];
+  if (support::SeekTo(rt, in.handle, kHeaderTextOffset) != 0 ||
+      support::ReadExact(rt, in.handle, text, kHeaderTextSize) != 0 ||
+      !AllocateTableBuffer(rt, out)) {
+    return false;
+  }
+  const bool v02 = std::string_view(text, kHeaderTextSize) == kHeaderText02;
+  ResetTableStream(out, kCodingPlain);
+  out.byteCount = 0;
+  return WriteHeaderUnit(rt, out, v02 ? kHeaderText02 : kHeaderText01) &&
+         FlushTableBuffer(rt, out) && CopyAfterHeader(rt, in, out) &&
+         support::CommitFile(rt, out.handle) == 0;
+}
+
+}  // namespace
+
+int16_t CopyTableWithFreshHeader(support::Runtime& rt, std::string_view from, std::string_view to) {
+  TableContext in;
+  TableContext out;
+  if (!SetContextPath(in, from) || !SetContextPath(out, to)) return 1;
+  if (support::OpenForRead(rt, from, in.handle) != 0) {
+    rt.ShowMessage(support::kMsgOpenForRead);
+    return 1;
+  }
+  bool ok = support::CreateForWrite(rt, to, out.handle) == 0;
+  if (ok) {
+    ok = WriteCopy(rt, in, out);
+    Abandon(rt, out);
+  }
+  support::CloseFile(rt, in.handle);
   return ok ? 0 : 1;
 }
 

@@ -76,7 +76,11 @@ int16_t ReplaceTable(support::Runtime& rt, const TableContext& newTable,
     rt.ShowMessage(kMsgRenameFailed);
     return -1;
   }
-  if (oldTable.savedAttributes >= 0) {
+  // The new table was given these attributes before the old one made way;
+  // a table that has them is left alone, since changing the attributes of a
+  // read-only file can leave it writable for a moment.
+  if (oldTable.savedAttributes >= 0 &&
+      support::GetAttributes(rt, oldTable.path) != oldTable.savedAttributes) {
     support::SetAttributes(rt, oldTable.path, static_cast<uint8_t>(oldTable.savedAttributes));
   }
   return 0;

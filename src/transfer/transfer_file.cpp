@@ -52,13 +52,18 @@ bool CutAt(TransferReader& tr, uint32_t position) {
   return support::WriteExact(tr.rt, tr.handle, nullptr, 0) == 0;
 }
 
+// The file is cut to its header before the stamps are written.  Cut short
+// in between, it still reads as the unprocessed changes b to c (only their
+// list is gone, and a run that finds them already done needs no list); the
+// other way round, stamps c, c with the batches still behind them would read
+// as a restoration request.
 bool MarkProcessed(TransferReader& tr) {
   std::array<uint8_t, kTransferHeaderSize> header{};
   PutStamp(header.data(), tr.current);
   PutStamp(header.data() + kStateStampSize, tr.current);
+  if (!CutAt(tr, kTransferHeaderSize)) return false;
   if (support::SeekTo(tr.rt, tr.handle, 0) != 0) return false;
-  if (support::WriteExact(tr.rt, tr.handle, header.data(), kTransferHeaderSize) != 0) return false;
-  return support::WriteExact(tr.rt, tr.handle, nullptr, 0) == 0;
+  return support::WriteExact(tr.rt, tr.handle, header.data(), kTransferHeaderSize) == 0;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,10 @@ class DriveTest : public ::testing::Test {
   bool Exists(const std::string& path) { return support::GetAttributes(rt, path) >= 0; }
 
   // A table of state number state holding a capture of A.COM.
-  void WriteTable(uint16_t state) {
+  void WriteTable(uint16_t state, const std::string& path = kTable) {
     rt.tableStamp.state = state;
     tables::TableContext ctx;
-    ASSERT_EQ(0, tables::CreateTable(rt, kTable, ctx));
+    ASSERT_EQ(0, tables::CreateTable(rt, path, ctx));
     tables::RestoreInfo* info = analysis::CaptureRestoreInfo(rt, "C:\\A.COM");
     ASSERT_NE(nullptr, info);
     ASSERT_EQ(0, tables::WriteTableRecord(rt, ctx, *info));
@@ -252,11 +253,20 @@ namespace {
 // stays and only takes the new state number.
 TEST_F(DriveTest, NothingToChangeRefreshesTheTableHeader) {
   WriteTable(7);
+  constexpr uint8_t kHiddenReadOnly =
+      platform::kAttrHidden | platform::kAttrReadOnly | platform::kAttrArchive;
+  ASSERT_EQ(0, support::SetAttributes(rt, kTable, kHiddenReadOnly));
+  const TransferBytes before = ReadFile(kTable);
   WriteFile(kTransfer, TransferWriter(7, 8).Batch().Item('A', "C:\\NOTES.TXT", 3).End().Bytes());
   EXPECT_EQ(kDriveNext, Process());
   EXPECT_TRUE(shown.empty());
   EXPECT_EQ(ProcessedHeader(8), ReadFile(kTransfer));
   EXPECT_FALSE(Exists(kNewTable));
+  // Past the header unit the table is what it was, attributes and all.
+  const TransferBytes after = ReadFile(kTable);
+  ASSERT_EQ(before.size(), after.size());
+  EXPECT_TRUE(std::equal(before.begin() + 44, before.end(), after.begin() + 44));
+  EXPECT_EQ(kHiddenReadOnly, support::GetAttributes(rt, kTable));
   tables::TableContext ctx;
   ASSERT_EQ(0, tables::OpenTable(rt, kTable, ctx));
   EXPECT_EQ(8, rt.openedTableStamp.state);
@@ -293,6 +303,84 @@ TEST_F(DriveTest, ANormalRunFinishesAnInterruptedPlacement) {
   EXPECT_EQ(infected, ReadFile("C:\\A.CVR"));
   EXPECT_FALSE(Exists("C:\\A.CBF"));
   EXPECT_FALSE(Exists("C:\\RAVEXCM.PUT"));
+}
+
+}  // namespace
+}  // namespace ravex::driver
+
+namespace ravex::driver {
+namespace {
+
+std::vector<std::string> RecordNames(support::Runtime& rt) {
+  std::vector<std::string> out;
+  tables::TableContext ctx;
+  if (tables::OpenTable(rt, kTable, ctx) != 0) return {"no table"};
+  tables::RestoreInfo* info = nullptr;
+  while (tables::ReadTableRecord(rt, ctx, info) == 0) {
+    out.push_back(info->name);
+    tables::ReleaseRestoreInfo(rt, info);
+  }
+  tables::CloseTable(rt, ctx);
+  return out;
+}
+
+// What a run finds of one that was cut short while it finished the table,
+// and what the disk holds when the drive is done.
+TEST_F(DriveTest, InterruptedRunsAreFinishedOrUndone) {
+  WriteFile("C:\\B.COM", Program(2));
+  const TransferBytes addB = TransferWriter(1, 2).Batch().Item('A', "C:\\B.COM", 600).End().Bytes();
+  const TransferBytes listB =
+      TransferWriter(0, 4).Zero().Batch().Item('A', "C:\\B.COM", 600).End().Bytes();
+  struct Case {
+    const char* what;
+    uint16_t table;     // 0: none
+    uint16_t newTable;  // 0: none; its only record is A.COM
+    bool cutShort;      // the new table lacks its last bytes
+    TransferBytes transfer;
+    std::vector<int16_t> messages;
+    uint16_t state;  // of the table afterwards
+    std::vector<std::string> records;
+  } cases[] = {
+      {"marked, not replaced", 0, 2, false, ProcessedHeader(2), {315, 18}, 2, {"C:\\A.COM"}},
+      {"marked, then the checker listed more changes",
+       1,
+       2,
+       false,
+       TransferWriter(2, 3).Batch().Item('A', "C:\\B.COM", 600).End().Bytes(),
+       {315},
+       3,
+       {"C:\\A.COM", "C:\\B.COM"}},
+      {"complete, not marked", 1, 2, false, addB, {315}, 2, {"C:\\A.COM"}},
+      {"creation complete, not marked", 1, 4, false, listB, {315}, 4, {"C:\\A.COM"}},
+      {"unfinished", 1, 2, true, addB, {316}, 2, {"C:\\A.COM", "C:\\B.COM"}},
+      {"of another state", 1, 7, false, addB, {316}, 2, {"C:\\A.COM", "C:\\B.COM"}},
+      {"the table has the changes already", 2, 0, false, addB, {315}, 2, {"C:\\A.COM"}},
+      // A creation is never taken as done from the table's number alone.
+      {"a creation for the state an old table bears", 4, 0, false, listB, {}, 4, {"C:\\B.COM"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& p : {kTable, kNewTable, kTransfer}) {
+      if (Exists(p)) {
+        ASSERT_EQ(0, tables::DeleteTableFile(rt, p));
+      }
+    }
+    if (c.table != 0) WriteTable(c.table);
+    if (c.newTable != 0) WriteTable(c.newTable, kNewTable);
+    if (c.cutShort) {
+      TransferBytes bytes = ReadFile(kNewTable);
+      bytes.resize(bytes.size() - 3);
+      WriteFile(kNewTable, bytes);
+    }
+    WriteFile(kTransfer, c.transfer);
+    shown.clear();
+    EXPECT_EQ(kDriveNext, Process());
+    EXPECT_EQ(c.messages, shown);
+    EXPECT_FALSE(Exists(kNewTable));
+    EXPECT_EQ(c.records, RecordNames(rt));
+    EXPECT_EQ(c.state, rt.openedTableStamp.state);
+    EXPECT_EQ(ProcessedHeader(c.state), ReadFile(kTransfer));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "helpers/run_binary.h"
 
 #include <fcntl.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,42 +44,55 @@ fs::path HeadlessRun::Mount(char letter, bool readOnly, bool missing) {
   if (!missing) fs::create_directories(dir);
   if (!drives_.empty()) drives_ += ";";
   drives_ += std::string(1, letter) + "=" + dir.string() + (readOnly ? ",ro" : "");
+  mounted_.push_back(dir);
   return dir;
 }
 
-RunResult HeadlessRun::Run(const std::string& binary, const std::vector<std::string>& args) {
+void HeadlessRun::WriteKeys() {
+  std::ofstream(root_ / "keys.txt", std::ios::binary) << keys_;
+  fs::remove(root_ / "screen.txt");
+}
+
+void HeadlessRun::ExecChild(const std::string& binary, const std::vector<std::string>& args,
+                            bool traced) {
   const fs::path keys = root_ / "keys.txt", screen = root_ / "screen.txt",
                  out = root_ / "stdout.txt", err = root_ / "stderr.txt";
-  std::ofstream(keys, std::ios::binary) << keys_;
-  fs::remove(screen);
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    ::dup2(in, 0);
-    if (!drives_.empty()) ::setenv("RAVEX_DRIVES", drives_.c_str(), 1);
-    ::setenv("RAVEX_KEYS", keys.c_str(), 1);
-    ::setenv("RAVEX_SCREEN", screen.c_str(), 1);
-    for (const auto& [k, v] : env_) ::setenv(k.c_str(), v.c_str(), 1);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int in = ::open("/dev/null", O_RDONLY);
+  ::dup2(o, 1);
+  ::dup2(e, 2);
+  ::dup2(in, 0);
+  if (!drives_.empty()) ::setenv("RAVEX_DRIVES", drives_.c_str(), 1);
+  ::setenv("RAVEX_KEYS", keys.c_str(), 1);
+  ::setenv("RAVEX_SCREEN", screen.c_str(), 1);
+  for (const auto& [k, v] : env_) ::setenv(k.c_str(), v.c_str(), 1);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(binary.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  if (traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(126);
+  ::execv(binary.c_str(), argv.data());
+  ::_exit(127);
+}
+
+RunResult HeadlessRun::Collect(int status) {
   RunResult r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = ReadAll(out);
-  r.err = ReadAll(err);
-  r.screen = ReadAll(screen);
+  r.out = ReadAll(root_ / "stdout.txt");
+  r.err = ReadAll(root_ / "stderr.txt");
+  r.screen = ReadAll(root_ / "screen.txt");
   return r;
+}
+
+RunResult HeadlessRun::Run(const std::string& binary, const std::vector<std::string>& args) {
+  WriteKeys();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) ExecChild(binary, args, false);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return Collect(status);
 }
 
 std::vector<std::string> HeadlessRun::Screens(const std::string& dump) {

@@ -28,6 +28,13 @@ class HeadlessRun {
   const std::filesystem::path& root() const { return root_; }
 
   RunResult Run(const std::string& binary, const std::vector<std::string>& args);
+  // Runs the binary under a tracer that counts its system calls that open,
+  // write, cut, sync, close, delete, rename or change the attributes or time
+  // of something on a mounted drive, and kills it with SIGKILL as it enters
+  // the killAt-th of them, before the call does anything (0: never).
+  // counted is how many it made.
+  RunResult RunKilledAt(const std::string& binary, const std::vector<std::string>& args, int killAt,
+                        int& counted);
 
   // The screens of a dump, each 25 rows joined by "\n".
   static std::vector<std::string> Screens(const std::string& dump);
@@ -35,7 +42,14 @@ class HeadlessRun {
   static std::string Row(const std::string& screen, int row);
 
  private:
+  // The child's side of a run: standard files, environment, exec.
+  [[noreturn]] void ExecChild(const std::string& binary, const std::vector<std::string>& args,
+                              bool traced);
+  void WriteKeys();
+  RunResult Collect(int status);
+
   std::filesystem::path root_;
+  std::vector<std::filesystem::path> mounted_;
   std::string drives_;
   std::string keys_;
   std::map<std::string, std::string> env_;

@@ -1,5 +1,7 @@
 #include "platform/testing/fault_dos.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -34,12 +36,15 @@ void FaultDos::StopDeadAt(int n) {
 void FaultDos::Clear() {
   rules_ = {};
   stopDeadAt_ = 0;
+  failAt_ = 0;
+  fullDiskAt_ = 0;
   shortWriteAfter_ = -1;
   shortWriteLimit_ = 0;
 }
 
 uint16_t FaultDos::Intercept(DosOp op) {
   ++calls_[static_cast<int>(op)];
+  if (++total_ == stopAt_) ::_exit(stopStatus_);
   switch (op) {
     case DosOp::kOpen:
     case DosOp::kCreate:
@@ -55,6 +60,7 @@ uint16_t FaultDos::Intercept(DosOp op) {
     default:
       break;
   }
+  if (total_ == failAt_) return failError_;
   Rule& r = rules_[static_cast<int>(op)];
   if (r.count > 0) {
     if (r.after > 0) {
@@ -117,6 +123,7 @@ uint16_t FaultDos::Read(int16_t handle, void* buffer, uint32_t count, uint32_t& 
 uint16_t FaultDos::Write(int16_t handle, const void* buffer, uint32_t count, uint32_t& done) {
   done = 0;
   if (const uint16_t e = Intercept(DosOp::kWrite)) return e;
+  if (total_ == fullDiskAt_ && count > 0) return kErrNone;
   if (shortWriteAfter_ >= 0) {
     if (shortWriteAfter_ > 0) {
       --shortWriteAfter_;

@@ -49,14 +49,33 @@ class FaultDos : public Dos {
   // or flushed), as a kill would end it, when the n-th call from now of an
   // operation that can change the disk (open, create, write, close, commit,
   // delete, rename, set attributes, set time) begins; 0 never.
-  void StopDeadAt(int n);
+  void StopDeadAt(int n);  // the overload below counts every call instead
   static constexpr int kStoppedDead = 137;
   // Calls of those operations seen so far.
   int DiskCalls() const { return diskCalls_; }
+  // The call-th call counted by TotalCalls fails with error and does nothing.
+  void FailCall(int call, uint16_t error) {
+    failAt_ = call;
+    failError_ = error;
+  }
+  // When the call-th call counted by TotalCalls writes bytes, the disk is full:
+  // nothing is written and the call says so by the count.
+  void FullDiskAtCall(int call) { fullDiskAt_ = call; }
   // Removes every pending fault.
   void Clear();
   // Calls of op seen so far.
   int Calls(DosOp op) const { return calls_[static_cast<int>(op)]; }
+  // Calls of every file service seen so far (the services that faults can
+  // be put on).
+  int TotalCalls() const { return total_; }
+  // Stops the program dead before the call-th file service call counted by
+  // TotalCalls (1 is the first): the process ends at once with
+  // _exit(status), leaving every file as that call found it, as a power
+  // failure or a SIGKILL would.  Only for a program run in a process of its own.
+  void StopDeadAt(int call, int status) {
+    stopAt_ = call;
+    stopStatus_ = status;
+  }
 
   DosVersion Version() override;
   uint8_t BootDrive() override;
@@ -107,6 +126,12 @@ class FaultDos : public Dos {
   std::array<int, static_cast<int>(DosOp::kCount)> calls_{};
   int diskCalls_ = 0;
   int stopDeadAt_ = 0;
+  int total_ = 0;
+  int stopAt_ = 0;
+  int stopStatus_ = 0;
+  int failAt_ = 0;
+  uint16_t failError_ = 0;
+  int fullDiskAt_ = 0;
   int shortWriteAfter_ = -1;
   uint32_t shortWriteLimit_ = 0;
 };
