@@ -5,6 +5,7 @@
 #include "driver/recovery.h"
 #include "maintenance/create_tables.h"
 #include "maintenance/update_tables.h"
+#include "restore/interrupted.h"
 #include "support/file_ops.h"
 #include "ui/choice.h"
 #include "ui/status_line.h"
@@ -269,6 +270,10 @@ int16_t ProcessDrive(Workspace& w, char drive, std::string_view tableDir, int16_
   w.reader.describedDrive = drive;
 
   const int16_t action = DecideDriveAction(w, paths, restorationMode, restoreHidden);
+  // A file that a restoration cut short was putting in place is put right
+  // before anything reads or lists the disk's files.  Only a disk whose
+  // files the program goes on to use is looked at.
+  if (action >= 0) restore::FinishInterruptedPlacement(w.rt, drive);
   if (action < 0) {
     // The checker's data in the file no longer counts: state 0, cut to the header.
     w.reader.current.state = 0;

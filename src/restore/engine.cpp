@@ -37,6 +37,9 @@ int16_t RestoreFile(ui::Ui& ui, std::string_view output, std::string_view infect
   int16_t result = RunPlanMethod(rt, info, in, out);
   if (result == kSumsDiffer) result = RestoreFromTail(rt, info, in, out);
   if (result == kSumsDiffer) result = RestoreFromSlack(ui, infected, info, in, out);
+  // The rebuilt bytes are on the disk itself before anything may give them
+  // the file's name.
+  if (result == kRestored && support::CommitFile(rt, out) != 0) result = kOutputFileFailed;
   support::CloseFile(rt, in);
   support::CloseFile(rt, out);
   if (result != kRestored) support::RemoveFile(rt, output);

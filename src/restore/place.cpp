@@ -36,89 +36,47 @@ bool Exists(support::Runtime& rt, std::string_view path, uint8_t mask) {
 constexpr uint8_t kAnyFile = platform::kAttrReadOnly | platform::kAttrHidden;
 constexpr uint8_t kAnyEntry = platform::kAttrReadOnly | platform::kAttrHidden |
                               platform::kAttrSystem | platform::kAttrDirectory;
-constexpr uint8_t kNormalFiles = 0;
 
 // DOS renames fail without harm: the files stay as they were.
 bool Rename(support::Runtime& rt, std::string_view from, std::string_view to) {
   return rt.dos().Rename(from, to) == platform::kErrNone;
 }
 
-// The infected file goes to the copy name and the rebuilt one takes its
-// place; should the second rename fail, the first is undone, so that the
-// name never stays empty.
+// DOS refuses to rename a file that another program has open; a file that
+// cannot be opened with everyone else locked out is held elsewhere.
+bool NobodyHolds(support::Runtime& rt, std::string_view name) {
+  int16_t handle = support::kNoHandle;
+  if (rt.dos().Open(name, platform::kAccessRead | platform::kShareDenyAll, handle) !=
+      platform::kErrNone)
+    return false;
+  rt.dos().Close(handle);
+  return true;
+}
+
+// The rebuilt file is whole and on the disk; two renames put it in place, so
+// that at no instant does the name hold half of anything: it holds the
+// infected file, or nothing while the infected file is under the copy name,
+// or the rebuilt file.  The attributes travel with the files before the
+// renames, so that a run cut short between them leaves nothing to set but
+// the renames themselves.  Should the second rename fail, the first is
+// undone.
 int16_t SwapByRenaming(support::Runtime& rt, std::string_view output, std::string_view name,
                        std::string_view copy) {
-  if (!Rename(rt, name, copy)) return kNotPlaced;
-  if (Rename(rt, output, name)) return kPlaced;
-  Rename(rt, copy, name);
-  return kNotPlaced;
-}
-
-// Copying keeps the infected file's directory entry, and so its place, its
-// attributes and its links; renaming needs no room but moves entries.
-// kPlaced only when the rebuilt bytes ended up under the name.
-int16_t PutInPlace(support::Runtime& rt, std::string_view output, std::string_view name,
-                   std::string_view copy) {
-  platform::FindState state;
-  platform::FindData found;
-  uint32_t free = 0;
-  uint32_t needed = 0;
-  if (rt.dos().FindFirst(name, kNormalFiles, state, found) == platform::kErrNone) {
-    free = FreeSpaceOfPath(rt, name);
-    needed = found.size / 1024 + 1;
-  }
-  if (free == 0 || needed > free) return SwapByRenaming(rt, output, name, copy);
-  if (CopyFileData(rt, name, copy, false) != 0) return SwapByRenaming(rt, output, name, copy);
-  if (CopyFileData(rt, output, name, true) != 0) {
-    // A half-written file is gone; the rebuilt one takes the name, or,
-    // failing that, the infected copy goes back there.  A file that could
-    // not even be opened keeps its name, and both renames fail.
-    if (Rename(rt, output, name)) return kPlaced;
-    Rename(rt, copy, name);
+  if (!NobodyHolds(rt, name)) return kNotPlaced;
+  const int16_t attributes = support::GetAttributes(rt, name);
+  if (attributes >= 0) support::SetAttributes(rt, output, static_cast<uint8_t>(attributes));
+  support::SetAttributes(rt, name, 0);
+  auto giveBack = [&] {
+    if (attributes >= 0) support::SetAttributes(rt, name, static_cast<uint8_t>(attributes));
+    support::SetAttributes(rt, output, 0);
+  };
+  if (!Rename(rt, name, copy)) {
+    giveBack();
     return kNotPlaced;
   }
-  support::RemoveFile(rt, output);
-  return kPlaced;
-}
-
-struct CopyFiles {
-  int16_t source = support::kNoHandle;
-  int16_t destination = support::kNoHandle;
-  bool destinationOpen = false;
-};
-
-int16_t OpenDestination(support::Runtime& rt, std::string_view destination, bool inPlace,
-                        CopyFiles& files) {
-  const int16_t r = inPlace ? support::OpenForModify(rt, destination, files.destination)
-                            : support::CreateForWrite(rt, destination, files.destination);
-  files.destinationOpen = r == 0;
-  return r == 0 ? 0 : -1;
-}
-
-int16_t CopyContent(support::Runtime& rt, CopyFiles& files, uint8_t* buffer,
-                    const support::FileStamp& stamp) {
-  int32_t length = -1;
-  if (support::GetFileLength(rt, files.source, length) != 0 || length < 0) return -1;
-  for (int64_t left = length; left > 0;) {
-    const auto n = static_cast<uint32_t>(std::min<int64_t>(kCopyBuffer, left));
-    if (support::ReadExact(rt, files.source, buffer, n) != 0 ||
-        support::WriteExact(rt, files.destination, buffer, n) != 0)
-      return -1;
-    left -= n;
-  }
-  // A zero-length write ends the destination here, cutting off whatever
-  // the in-place destination held beyond the copied length.
-  if (support::WriteExact(rt, files.destination, buffer, 0) != 0) return -1;
-  return support::SetFileStamp(rt, files.destination, stamp) == 0 ? 0 : -1;
-}
-
-int16_t RunCopy(support::Runtime& rt, std::string_view source, std::string_view destination,
-                bool inPlace, CopyFiles& files, uint8_t* buffer) {
-  if (support::OpenForRead(rt, source, files.source) != 0) return -1;
-  support::FileStamp stamp;
-  if (support::GetFileStamp(rt, files.source, stamp) != 0) return -1;
-  if (OpenDestination(rt, destination, inPlace, files) != 0) return -1;
-  return CopyContent(rt, files, buffer, stamp);
+  if (Rename(rt, output, name)) return kPlaced;
+  if (Rename(rt, copy, name)) giveBack();
+  return kNotPlaced;
 }
 
 }  // namespace
@@ -192,40 +150,13 @@ int16_t PutRestoredFile(support::Runtime& rt, std::string_view output, std::stri
     copy = *free;
     return kPlaced;
   }
-  const int16_t attributes = support::GetAttributes(rt, name);
-  const int16_t placed = free ? PutInPlace(rt, output, name, *free) : kNoFreeName;
+  const int16_t placed = free ? SwapByRenaming(rt, output, name, *free) : kNoFreeName;
   // While the infected file keeps its name the rebuilt bytes are not needed:
   // the table rebuilds them whenever the file can be replaced.  Without it,
   // they stay, as the infected bytes stay in the copy.
   if (placed != kPlaced && Exists(rt, name, kAnyFile)) support::RemoveFile(rt, output);
-  if (!free) return placed;
-  if (attributes >= 0) support::SetAttributes(rt, name, static_cast<uint8_t>(attributes));
-  if (Exists(rt, *free, kAnyFile)) {
-    copy = *free;
-    support::SetAttributes(rt, copy, 0);
-  }
+  if (free && Exists(rt, *free, kAnyFile)) copy = *free;
   return placed;
-}
-
-int16_t CopyFileData(support::Runtime& rt, std::string_view source, std::string_view destination,
-                     bool inPlace) {
-  auto* buffer = static_cast<uint8_t*>(rt.heap().Allocate(kCopyBuffer));
-  if (buffer == nullptr) {
-    rt.ShowMessage(kMsgCopyFailed);
-    return -1;
-  }
-  CopyFiles files;
-  const int16_t result = RunCopy(rt, source, destination, inPlace, files, buffer);
-  support::CloseFile(rt, files.source);
-  support::CloseFile(rt, files.destination);
-  rt.heap().Release(buffer);
-  if (result != 0) {
-    // In place, the destination is half the infected file and half the
-    // rebuilt one; a new copy is incomplete.  Neither may stay.
-    if (files.destinationOpen) rt.dos().Delete(destination);
-    rt.ShowMessage(kMsgCopyFailed);
-  }
-  return result;
 }
 
 int16_t DeleteInfectedCopy(support::Runtime& rt, std::string_view copy) {

@@ -14,10 +14,6 @@
 
 namespace ravex::restore {
 
-// Message of a copy that could not be made.
-inline constexpr int16_t kMsgCopyFailed = 323;
-inline constexpr uint32_t kCopyBuffer = 8192;
-
 // PutRestoredFile modes.
 inline constexpr int16_t kPutAside = 0;     // an unrestored file gets the copy name
 inline constexpr int16_t kPutRestored = 1;  // the rebuilt file takes the name
@@ -50,20 +46,16 @@ std::optional<std::string> CopyNameOf(std::string_view name);
 int16_t MakeOutputName(support::Runtime& rt, std::string_view name, std::string& buffer);
 
 // Mode 1: kPlaced when the rebuilt bytes hold the name; kNotPlaced when they
-// do not, or kNoFreeName when the infected file could have no copy (either
-// way the output is deleted if the infected file still has the name, and
-// kept otherwise).  Mode 0: kPlaced when the file went to its copy name,
-// else kNotPlaced or kNoFreeName.  Mode 2: kPlaced, nothing is done.  copy
-// gets the name of the copy this call made, or stays empty.  Failures of file
-// operations are shown by them and leave the files in the state reached.
+// do not (another program holds the file, a rename failed), or kNoFreeName
+// when the infected file could have no copy (either way the output is
+// deleted if the infected file still has the name, and kept otherwise).  The
+// output must be whole and committed: it takes the name by renames alone,
+// wearing the file's attributes, and the infected file goes to its copy name
+// with none.  Mode 0: kPlaced when the file went to its copy name, else
+// kNotPlaced or kNoFreeName.  Mode 2: kPlaced, nothing is done.  copy gets
+// the name of the copy this call made, or stays empty.
 int16_t PutRestoredFile(support::Runtime& rt, std::string_view output, std::string_view name,
                         int16_t mode, std::string& copy);
-
-// Copies the source's content, time and date to the destination, which is
-// created, or (in place) overwritten in the existing file.  0, or -1 after
-// message 323; a destination left half-written is deleted.
-int16_t CopyFileData(support::Runtime& rt, std::string_view source, std::string_view destination,
-                     bool inPlace);
 
 // Deletes an infected copy that this run made under copy, if it is still
 // there.  Always 0.

@@ -4,10 +4,13 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/file_sums.h"
 #include "platform/heap.h"
 #include "restore/engine.h"
 #include "restore/free_space.h"
 #include "restore/place.h"
+#include "restore/placement_note.h"
+#include "support/file_ops.h"
 #include "transfer/transfer_item.h"
 #include "ui/choice.h"
 #include "ui/poll.h"
@@ -29,6 +32,9 @@ inline constexpr int16_t kMsgNoRoomForCopies = 308;
 inline constexpr int16_t kMsgFreeSpaceUnknown = 309;
 inline constexpr int16_t kMsgWriteFailed = 320;
 inline constexpr int16_t kStringProcessed = 23;
+// A rebuilt file that did not take the name: not restored, no message of
+// its own (the results list tells why).
+inline constexpr int16_t kNotInPlace = -1;
 
 inline constexpr int16_t kFrameColour = 0;
 inline constexpr int16_t kTextColour = 10;
@@ -165,21 +171,66 @@ bool PutInPlace(Run& r, int16_t i, const std::string& output, std::string_view n
   return true;
 }
 
+// A chosen file that already is what its record describes needs no
+// rebuilding: a restoration cut short after it put the file in place leaves
+// the request for the next run, which finds the file done.
+bool AlreadyRestored(support::Runtime& rt, std::string_view name,
+                     const tables::RestoreInfo& record) {
+  platform::FindState state;
+  platform::FindData found;
+  const uint8_t anyFile = platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem;
+  if (rt.dos().FindFirst(name, anyFile, state, found) != platform::kErrNone ||
+      found.size != static_cast<uint32_t>(record.fileLength))
+    return false;
+  int16_t handle = support::kNoHandle;
+  if (support::OpenForRead(rt, name, handle) != 0) return false;
+  analysis::FileSums sums;
+  const bool read = analysis::ComputeFileSums(rt, handle, record.fileLength, sums, nullptr) == 0;
+  support::CloseFile(rt, handle);
+  return read && sums == analysis::FileSums{record.wholeSum, record.wordSum, record.indexedSum};
+}
+
+// The engine and the placement with the note that lets a later run put
+// right what a run cut short left: kRestored when the rebuilt file holds
+// the name.  No note, no rebuilding: a placement that a kill could tear
+// apart without trace is not begun.
+int16_t RebuildAndPlace(Run& r, int16_t i, const std::string& output, tables::RestoreInfo& record) {
+  const std::string_view name = record.name ? record.name : "";
+  const auto copy = FreeDerivedName(r.rt, name, "VR");
+  PlacementNote note;
+  if (!copy || !MakePlacementNote(r.rt, record, output, *copy, r.keep == kKeepNone, note) ||
+      WritePlacementNote(r.rt, note) != 0)
+    return kInfectedFileFailed;
+  int16_t result = RestoreFile(r.ui, output, name, record);
+  if (result == kRestored && !PutInPlace(r, i, output, name)) result = kNotInPlace;
+  // A placement whose renames failed half-way leaves the name empty; its note
+  // stays, so that the next run puts the proven file there.
+  if (support::GetAttributes(r.rt, name) >= 0) RemovePlacementNote(r.rt, name);
+  return result;
+}
+
 // False when there is no memory for the output name.
 bool RestoreOne(Run& r, int16_t i, tables::RestoreInfo& record) {
   const std::string_view name = record.name ? record.name : "";
   platform::HeapCharge charge;
   if (!platform::HeapCharge::Take(r.rt.heap(), name.size() + 1, charge)) return false;
   ui::RestoreCandidate& c = *r.candidates[i];
-  std::string output;
-  const int16_t named = MakeOutputName(r.rt, name, output);
   DrawFileList(r, i);
-  // A name without a three-letter extension cannot be rebuilt beside itself,
-  // nor can one whose every output name is taken by a file of the user's.
-  if (named == kNoFreeName) r.notes[static_cast<std::size_t>(i)] = ui::texts::NoFreeName();
-  const int16_t result =
-      named == kPlaced ? RestoreFile(r.ui, output, name, record) : kInfectedFileFailed;
-  if (result == kRestored && PutInPlace(r, i, output, name)) {
+  int16_t result = kRestored;
+  if (AlreadyRestored(r.rt, name, record)) {
+    // It takes the place of the first restored file in the keep mode, as
+    // it did in the run that restored it.
+    if (r.keep == kKeepFirst) r.keep = kKeepNone;
+  } else {
+    std::string output;
+    const int16_t named = MakeOutputName(r.rt, name, output);
+    // A name without a three-letter extension cannot be rebuilt beside
+    // itself, nor can one whose every output name is taken by a file of the
+    // user's.
+    if (named == kNoFreeName) r.notes[static_cast<std::size_t>(i)] = ui::texts::NoFreeName();
+    result = named == kPlaced ? RebuildAndPlace(r, i, output, record) : kInfectedFileFailed;
+  }
+  if (result == kRestored) {
     ui::PrintAt(r.ui, ui::texts::Tick(), 11, 13, 3, r.ui.Colour(kFrameColour));
     c.result = 1;
     ++r.restored;

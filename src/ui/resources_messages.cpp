@@ -1,7 +1,7 @@
 // The message catalogue: every numbered message with its box width and lines.
-// Records 317 and 321 are reserved: nothing shows them, they only keep the
-// numbers of the third block in place.  315 and 316 tell what a run did about
-// one that was cut short.
+// The numbers 315, 316, 317 and 321 tell what a run did about one that was
+// cut short: 315 and 316 of the disk's table, 317 and 321 of a file that a
+// restoration was putting in place.
 #include "ui/resource_text.h"
 #include "ui/resources.h"
 
@@ -283,23 +283,17 @@ constexpr const char* kMessage315[] = {
 constexpr const char* kMessage316[] = {
     TXT(""), TXT("~Обработка диска была прервана при прошлом запуске."),
     TXT("~Незаконченная новая таблица удалена."), TXT(""), nullptr};
-constexpr const char* kMessage317[] = {TXT(""),
-                                       TXT("~Внутренняя ошибка 18."),
-                                       TXT("~Резервное сообщение 317."),
-                                       TXT("~Если ситуация повтоpится, сообщите авторам."),
-                                       TXT(""),
-                                       nullptr};
+constexpr const char* kMessage317[] = {
+    TXT(""), TXT("~Восстановление файла было прервано при прошлом запуске."),
+    TXT("~Восстановленный файл поставлен на свое место."), TXT(""), nullptr};
 constexpr const char* kMessage318[] = {TXT(""), TXT("~Все файлы восстановлены!"), TXT(""), nullptr};
 constexpr const char* kMessage319[] = {TXT(""), TXT("~Остались невосстановленные файлы."), TXT(""),
                                        nullptr};
 constexpr const char* kMessage320[] = {TXT(""), TXT("~Ошибка пpи записи файла!"),
                                        TXT("~Скоpее всего, на диске нет места."), TXT(""), nullptr};
-constexpr const char* kMessage321[] = {TXT(""),
-                                       TXT("~Внутренняя ошибка 19."),
-                                       TXT("~Резервное сообщение 321."),
-                                       TXT("~Если ситуация повтоpится, сообщите авторам."),
-                                       TXT(""),
-                                       nullptr};
+constexpr const char* kMessage321[] = {
+    TXT(""), TXT("~Восстановление файла было прервано при прошлом запуске."),
+    TXT("~Файл оставлен таким, каким он был до восстановления."), TXT(""), nullptr};
 constexpr const char* kMessage322[] = {
     TXT(""), TXT("~Неизвестный фоpмат таблиц Ravex Cure Module!"),
     TXT("~Возможно, Вы используете стаpую веpсию Ravex Cure Module."), TXT(""), nullptr};

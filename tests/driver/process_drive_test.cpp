@@ -12,6 +12,8 @@
 #include "helpers/dos_files.h"
 #include "helpers/transfer_writer.h"
 #include "platform/testing/test_machine.h"
+#include "restore/interrupted.h"
+#include "restore/placement_note.h"
 #include "support/file_ops.h"
 #include "ui/ui.h"
 
@@ -273,6 +275,34 @@ TEST_F(DriveTest, NothingToChangeRefreshesTheTableHeader) {
   EXPECT_STREQ("C:\\A.COM", info->name);
   tables::ReleaseRestoreInfo(rt, info);
   tables::CloseTable(rt, ctx);
+}
+
+// A normal run, not only the restoration mode, finishes a placement that a
+// restoration cut short between its renames, and says so before the rest.
+TEST_F(DriveTest, ANormalRunFinishesAnInterruptedPlacement) {
+  const TransferBytes clean = ReadFile("C:\\A.COM");
+  WriteTable(1);
+  WriteFile(kTransfer, TransferWriter(1, 1).Bytes());
+  tables::RestoreInfo* info = analysis::CaptureRestoreInfo(rt, "C:\\A.COM");
+  ASSERT_NE(nullptr, info);
+  support::CloseFile(rt, info->handle);
+  TransferBytes infected = clean;
+  infected.insert(infected.end(), 100, 0x90);
+  WriteFile("C:\\A.COM", infected);
+  restore::PlacementNote note;
+  ASSERT_TRUE(restore::MakePlacementNote(rt, *info, "C:\\A.CBF", "C:\\A.CVR", false, note));
+  tables::ReleaseRestoreInfo(rt, info);
+  ASSERT_EQ(0, restore::WritePlacementNote(rt, note));
+  WriteFile("C:\\A.CBF", clean);
+  ASSERT_EQ(0, rt.dos().Rename("C:\\A.COM", "C:\\A.CVR"));
+
+  EXPECT_EQ(kDriveNext, Process());
+  // Then message 18: the TransferFile was already processed.
+  EXPECT_EQ((std::vector<int16_t>{restore::kMsgPlacementFinished, 18}), shown);
+  EXPECT_EQ(clean, ReadFile("C:\\A.COM"));
+  EXPECT_EQ(infected, ReadFile("C:\\A.CVR"));
+  EXPECT_FALSE(Exists("C:\\A.CBF"));
+  EXPECT_FALSE(Exists("C:\\RAVEXCM.PUT"));
 }
 
 }  // namespace

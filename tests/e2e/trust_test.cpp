@@ -67,8 +67,8 @@ TEST(Trust, RestorationReportsWhatItDidAndKeepsTheUsersFiles) {
   ASSERT_GE(held, 0);
   ASSERT_EQ(0, ::flock(held, LOCK_SH));
   // Select all, confirm; keep no infected file; the held file cannot be
-  // opened to be written (messages 213 and 323); summary; leave the results
-  // list and confirm; keep the unrestored file; message 319.
+  // renamed; summary; leave the results list and confirm; keep the
+  // unrestored file; message 319.
   const RunResult r =
       disk.Restore("Gray+ Enter Right Enter Enter Enter Enter Enter Enter Enter Enter");
   ::close(held);
@@ -77,6 +77,7 @@ TEST(Trust, RestorationReportsWhatItDidAndKeepsTheUsersFiles) {
   EXPECT_FALSE(NormalModeDisk::Shows(r, "Защита записи")) << r.screen;
   EXPECT_EQ(infectedA, disk.Bytes("A.COM"));
   EXPECT_FALSE(disk.Exists("A.CBF"));
+  EXPECT_FALSE(disk.Exists("A.CVR"));
   EXPECT_EQ(cleanSales, disk.Bytes("SALES.DLL"));
   EXPECT_EQ(dbase, disk.Bytes("SALES.DBF"));
   EXPECT_EQ(cleanX, disk.Bytes("X.SYS"));
@@ -87,7 +88,7 @@ TEST(Trust, RestorationReportsWhatItDidAndKeepsTheUsersFiles) {
     EXPECT_FALSE(disk.Exists(gone)) << gone;
   EXPECT_TRUE(NormalModeDisk::Shows(r, "Восстановлено    - 3")) << r.screen;
   EXPECT_TRUE(NormalModeDisk::Shows(r, "Не восстановлено - 1"));
-  EXPECT_TRUE(NormalModeDisk::Shows(r, "не восстановлен: файл не заменен, его копия - A.CVR"));
+  EXPECT_TRUE(NormalModeDisk::Shows(r, "не восстановлен: файл не удалось заменить."));
   EXPECT_TRUE(NormalModeDisk::Shows(r, kTextSomeLeft));
   EXPECT_FALSE(NormalModeDisk::Shows(r, kTextAllRestored));
 }

@@ -168,10 +168,13 @@ KillPointResult RunAtEveryKillPoint(const KillPointJob& job) {
   for (int n = 1; n <= result.points; ++n) {
     disks.Prepare(job);
     const int cut = RunStoppedDeadAt(dirs, job, n);
-    const int again = RunOn(dirs, job, job.keysAgain, 0, nullptr);
+    const int again =
+        RunOn(dirs, job, job.keysAgainFor ? job.keysAgainFor(dirs) : job.keysAgain, 0, nullptr);
     std::string why;
     if (cut != kStoppedDead) why += " not cut short (status " + std::to_string(cut) + ");";
-    if (again != endStatus) why += " the next run ended with " + std::to_string(again) + ";";
+    if (again != endStatus && std::find(job.alsoEndsWith.begin(), job.alsoEndsWith.end(), again) ==
+                                  job.alsoEndsWith.end())
+      why += " the next run ended with " + std::to_string(again) + ";";
     why += DescribeDifference(reference, ReadDiskState(dirs));
     if (why.empty()) {
       ++result.recovered;

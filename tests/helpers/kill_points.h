@@ -39,6 +39,13 @@ struct KillPointJob {
   std::vector<platform::ScriptKey> keys;
   // The keys of the run after the kill: it may say what it found.
   std::vector<platform::ScriptKey> keysAgain;
+  // When set, the keys of the run after the kill from what the kill left on
+  // the disks, for runs whose messages about it come before questions that
+  // no one key answers alike.
+  std::function<std::vector<platform::ScriptKey>(const DriveDirs&)> keysAgainFor;
+  // Exit statuses the run after the kill may end with besides the
+  // uninterrupted run's: one that finds the work already done says so.
+  std::vector<int> alsoEndsWith;
 };
 
 struct KillPointResult {

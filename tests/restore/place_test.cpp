@@ -113,22 +113,33 @@ TEST_F(PlaceTest, DerivedNamesNeverTakeWhatIsThere) {
   EXPECT_EQ(std::vector<int16_t>{}, shown);
 }
 
-TEST_F(PlaceTest, WithRoomTheRebuiltBytesGoIntoTheFileItself) {
-  support::SetAttributes(rt, "C:\\EDIT.COM", platform::kAttrReadOnly | platform::kAttrArchive);
-  const int16_t attributes = Attributes("EDIT.COM");
-  const ino_t inode = Inode("EDIT.COM");
-  const support::FileStamp stamp = StampOf("C:\\EDIT.CBF");
+// The rebuilt file takes the name by renames alone, wearing the file's
+// attributes; nothing is written into the file, so that no instant finds
+// the name holding half of one file and half of the other.
+TEST_F(PlaceTest, TheRebuiltFileTakesTheNameWithTheFilesAttributes) {
+  for (const uint8_t attributes :
+       {uint8_t{platform::kAttrArchive}, uint8_t{platform::kAttrReadOnly | platform::kAttrArchive},
+        uint8_t{platform::kAttrHidden | platform::kAttrSystem}}) {
+    SCOPED_TRACE(static_cast<int>(attributes));
+    Put("EDIT.COM", infected);
+    Put("EDIT.CBF", rebuilt);
+    support::SetAttributes(rt, "C:\\EDIT.COM", attributes);
+    const ino_t inode = Inode("EDIT.CBF");
+    const support::FileStamp stamp = StampOf("C:\\EDIT.CBF");
 
-  EXPECT_EQ(kPlaced, Restore());
-  EXPECT_EQ(rebuilt, Get("EDIT.COM"));
-  EXPECT_EQ(inode, Inode("EDIT.COM")) << "written in place";
-  EXPECT_EQ(attributes, Attributes("EDIT.COM"));
-  EXPECT_EQ(stamp, StampOf("C:\\EDIT.COM"));
-  EXPECT_EQ("C:\\EDIT.CVR", copy);
-  EXPECT_EQ(infected, Get("EDIT.CVR"));
-  EXPECT_EQ(0, Attributes("EDIT.CVR"));
-  EXPECT_FALSE(Exists("EDIT.CBF"));
-  EXPECT_EQ(std::vector<int16_t>{}, shown);
+    EXPECT_EQ(kPlaced, Restore());
+    EXPECT_EQ(rebuilt, Get("EDIT.COM"));
+    EXPECT_EQ(inode, Inode("EDIT.COM")) << "renamed";
+    EXPECT_EQ(attributes, Attributes("EDIT.COM"));
+    EXPECT_EQ(stamp, StampOf("C:\\EDIT.COM"));
+    EXPECT_EQ("C:\\EDIT.CVR", copy);
+    EXPECT_EQ(infected, Get("EDIT.CVR"));
+    EXPECT_EQ(0, Attributes("EDIT.CVR"));
+    EXPECT_FALSE(Exists("EDIT.CBF"));
+    EXPECT_EQ(std::vector<int16_t>{}, shown);
+    support::SetAttributes(rt, "C:\\EDIT.COM", 0);
+    std::filesystem::remove(Host("EDIT.CVR"));
+  }
 }
 
 // An old copy, read-only or not, is the user's: the new one takes a variant.
@@ -143,84 +154,53 @@ TEST_F(PlaceTest, AnOldCopyStaysAndTheNewOneTakesAVariant) {
   EXPECT_EQ(platform::kAttrReadOnly, Attributes("EDIT.CVR"));
 }
 
-TEST_F(PlaceTest, WithoutRoomOrForAHiddenFileTheFilesAreRenamed) {
-  for (const bool hidden : {false, true}) {
-    SCOPED_TRACE(hidden ? "hidden file" : "no free space");
-    Put("EDIT.COM", infected);
-    Put("EDIT.CBF", rebuilt);
-    if (hidden) {
-      support::SetAttributes(rt, "C:\\EDIT.COM", platform::kAttrHidden);
-    } else {
-      tm.faults().Fail(DosOp::kFreeSpace, platform::kErrInvalidDrive);
-    }
-    const int16_t attributes = Attributes("EDIT.COM");
-    const ino_t inode = Inode("EDIT.CBF");
-    EXPECT_EQ(kPlaced, Restore());
-    EXPECT_EQ(rebuilt, Get("EDIT.COM"));
-    EXPECT_EQ(inode, Inode("EDIT.COM")) << "renamed";
-    EXPECT_EQ(attributes, Attributes("EDIT.COM"));
-    EXPECT_EQ(infected, Get("EDIT.CVR"));
-    EXPECT_FALSE(Exists("EDIT.CBF"));
-    tm.faults().Clear();
-    support::SetAttributes(rt, "C:\\EDIT.COM", 0);
-    std::filesystem::remove(Host("EDIT.CVR"));
-  }
-}
-
 // The result says whether the rebuilt bytes hold the name.  When they do
-// not and the infected file still does, they go: the table rebuilds them
-// whenever the file can be replaced.
+// not and the infected file still does, with its own attributes, they go:
+// the table rebuilds them whenever the file can be replaced.  When a failure
+// leaves the name empty, neither file is lost.
 TEST_F(PlaceTest, NoFailureOnTheWayLosesEitherFile) {
   const struct {
     const char* what;
-    DosOp op;
-    int after;
+    int after;  // renames that succeed first
+    int count;  // renames that fail then
     int16_t result;
-    Bytes name, copy;
-    std::vector<int16_t> messages;
+    const char* atName;  // "infected", or nothing
+    bool copyKept, outputKept;
   } cases[] = {
-      // The copy is one write and the zero-length write that ends it.
-      {"the in-place write fails",
-       DosOp::kWrite,
-       2,
-       kPlaced,
-       rebuilt,
-       infected,
-       {support::kMsgWrite, kMsgCopyFailed}},
-      {"making the copy fails",
-       DosOp::kWrite,
-       0,
-       kPlaced,
-       rebuilt,
-       infected,
-       {support::kMsgWrite, kMsgCopyFailed}},
-      {"the in-place open fails",
-       DosOp::kOpen,
-       2,
-       kNotPlaced,
-       infected,
-       infected,
-       {support::kMsgOpenForModify, kMsgCopyFailed}},
+      {"the infected file cannot go aside", 0, 1, kNotPlaced, "infected", false, false},
+      {"the rebuilt file cannot take the name", 1, 1, kNotPlaced, "infected", false, false},
+      {"neither it nor the infected file can", 1, 2, kNotPlaced, nullptr, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Put("EDIT.COM", infected);
     Put("EDIT.CBF", rebuilt);
+    support::SetAttributes(rt, "C:\\EDIT.COM", platform::kAttrReadOnly | platform::kAttrArchive);
     std::filesystem::remove(Host("EDIT.CVR"));
-    shown.clear();
-    tm.faults().Fail(c.op, platform::kErrWriteFault, c.after);
+    tm.faults().Fail(DosOp::kRename, platform::kErrAccessDenied, c.after, c.count);
     EXPECT_EQ(c.result, Restore());
     tm.faults().Clear();
-    EXPECT_EQ(c.name, Get("EDIT.COM"));
-    EXPECT_EQ(c.copy, Get("EDIT.CVR"));
-    EXPECT_EQ("C:\\EDIT.CVR", copy);
-    EXPECT_FALSE(Exists("EDIT.CBF"));
-    EXPECT_EQ(c.messages, shown);
+    if (c.atName) {
+      EXPECT_EQ(infected, Get("EDIT.COM"));
+      EXPECT_EQ(platform::kAttrReadOnly | platform::kAttrArchive, Attributes("EDIT.COM"));
+    } else {
+      EXPECT_FALSE(Exists("EDIT.COM"));
+    }
+    EXPECT_EQ(c.copyKept, Exists("EDIT.CVR"));
+    if (c.copyKept) {
+      EXPECT_EQ(infected, Get("EDIT.CVR"));
+    }
+    EXPECT_EQ(c.copyKept ? "C:\\EDIT.CVR" : "", copy);
+    EXPECT_EQ(c.outputKept, Exists("EDIT.CBF"));
+    if (c.outputKept) {
+      EXPECT_EQ(rebuilt, Get("EDIT.CBF"));
+    }
+    EXPECT_EQ(std::vector<int16_t>{}, shown);
+    support::SetAttributes(rt, "C:\\EDIT.COM", 0);
   }
 }
 
-// Another program holding the file keeps it from being written in place,
-// and renaming cannot put anything where it stands.
+// DOS does not rename a file that another program has open.
 TEST_F(PlaceTest, AFileHeldElsewhereIsNotPlaced) {
   const int fd = ::open(Host("EDIT.COM").c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
@@ -229,16 +209,7 @@ TEST_F(PlaceTest, AFileHeldElsewhereIsNotPlaced) {
   ::close(fd);
   EXPECT_EQ(infected, Get("EDIT.COM"));
   EXPECT_FALSE(Exists("EDIT.CBF"));
-}
-
-TEST_F(PlaceTest, AFailedSecondRenameIsUndone) {
-  tm.faults().Fail(DosOp::kFreeSpace, platform::kErrInvalidDrive);
-  tm.faults().Fail(DosOp::kRename, platform::kErrAccessDenied, 1);
-  EXPECT_EQ(kNotPlaced, Restore());
-  EXPECT_EQ(infected, Get("EDIT.COM"));
-  EXPECT_FALSE(Exists("EDIT.CBF"));
   EXPECT_FALSE(Exists("EDIT.CVR"));
-  EXPECT_EQ("", copy);
 }
 
 // Only copies this run made are deleted; the old ones stay where they are.

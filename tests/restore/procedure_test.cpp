@@ -6,9 +6,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <new>
 
 #include "restore/free_space.h"
+#include "restore/interrupted.h"
 #include "restore/place.h"
 #include "restore_fixture.h"
 #include "tables/table_context.h"
@@ -111,8 +113,8 @@ TEST_F(ProcedureTest, FileWithoutRecordAfterTheLastAsksNothing) {
 }
 
 // A rebuilt file that cannot take the name (another program holds the
-// file) is not restored: the infected file keeps its name, the copy made on
-// the way stays, and the rebuilt bytes go.
+// file) is not restored: the infected file keeps its name, and the rebuilt
+// bytes go.
 TEST_F(ProcedureTest, AFileThatKeepsItsInfectedContentIsNotRestored) {
   const Bytes a = Com(900, 0x200, 1);
   WriteTable({Capture("A.COM", a)});
@@ -128,10 +130,11 @@ TEST_F(ProcedureTest, AFileThatKeepsItsInfectedContentIsNotRestored) {
   ::close(held);
   EXPECT_EQ(std::vector<int16_t>{0}, Results());
   EXPECT_EQ(infected, Get("A.COM"));
-  EXPECT_EQ(infected, Get("A.CVR"));
+  EXPECT_FALSE(Exists("A.CVR"));
   EXPECT_FALSE(Exists("A.CBF"));
+  EXPECT_FALSE(Exists("RAVEXCM.PUT"));
   EXPECT_EQ(0, rt.restoreOutcome);
-  EXPECT_EQ((std::vector<int16_t>{support::kMsgOpenForModify, kMsgCopyFailed}), shown);
+  EXPECT_TRUE(shown.empty());
 }
 
 // SALES.DBF is the user's dBase table and SALES.DVR a copy from some other
@@ -175,6 +178,140 @@ TEST_F(ProcedureTest, AFileWithoutAFreeCopyNameIsNotRestored) {
   EXPECT_EQ((Bytes{2}), Get("X.SVR"));
   EXPECT_EQ(0, rt.restoreOutcome);
   EXPECT_TRUE(shown.empty());
+}
+
+// A restoration cut short after the file took its name leaves the request
+// for the next run: there the file is already what its record says.  It
+// counts as restored, nothing is rebuilt or copied, and it takes the keep
+// mode's first place as it did when it was restored.
+TEST_F(ProcedureTest, AFileAlreadyAsItsRecordSaysCountsAsRestored) {
+  const Bytes a = Com(900, 0x200, 1);
+  const Bytes b = Com(800, 0x100, 2);
+  WriteTable({Capture("A.COM", a), Capture("B.COM", b)});
+  Put("A.COM", a);
+  const Bytes infectedB = AppendToCom(b, 300, 3);
+  Put("B.COM", infectedB);
+  const Bytes earlierCopy = AppendToCom(a, 300, 4);
+  Put("A.CVR", earlierCopy);
+  Choose({"C:\\A.COM", "C:\\B.COM"});
+  // Keep the first copy; summary; results; "  Да  ".
+  EXPECT_EQ(0, Run({keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter}));
+  EXPECT_EQ((std::vector<int16_t>{1, 1}), Results());
+  EXPECT_EQ(a, Get("A.COM"));
+  EXPECT_EQ(earlierCopy, Get("A.CVR"));
+  EXPECT_FALSE(Exists("A.CBF"));
+  EXPECT_FALSE(Exists("A~1.CVR"));
+  EXPECT_EQ(b, Get("B.COM"));
+  EXPECT_FALSE(Exists("B.CVR")) << "only the first restored file keeps its copy";
+  EXPECT_EQ(1, rt.restoreOutcome);
+  EXPECT_TRUE(shown.empty());
+}
+
+// Both the second rename and its undoing fail: the name is empty, which
+// the results say, and the note stays so that the next run puts the proven
+// file there.
+TEST_F(ProcedureTest, ANameLeftEmptyIsFilledByTheNextRun) {
+  const Bytes a = Com(900, 0x200, 1);
+  WriteTable({Capture("A.COM", a)});
+  const Bytes infected = AppendToCom(a, 300, 3);
+  Put("A.COM", infected);
+  Choose({"C:\\A.COM"});
+  tm.faults().Fail(platform::testing::DosOp::kRename, platform::kErrAccessDenied, 1, 2);
+  // Keep the first copy; summary; results; "  Да  "; keep the unrestored file.
+  EXPECT_EQ(0, Run({keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter}));
+  tm.faults().Clear();
+  EXPECT_EQ(std::vector<int16_t>{0}, Results());
+  EXPECT_FALSE(Exists("A.COM"));
+  EXPECT_EQ(infected, Get("A.CVR"));
+  EXPECT_EQ(a, Get("A.CBF"));
+  EXPECT_TRUE(Exists("RAVEXCM.PUT"));
+
+  EXPECT_EQ(kPlacementFinished, FinishInterruptedPlacement(rt, 'C'));
+  EXPECT_EQ(a, Get("A.COM"));
+  EXPECT_EQ(infected, Get("A.CVR"));
+  EXPECT_FALSE(Exists("A.CBF"));
+  EXPECT_FALSE(Exists("RAVEXCM.PUT"));
+}
+
+// One restoration of one file on a disk of its own, with one DOS call
+// failing on the way.
+class FailingRestoration : public ProcedureTest {
+ public:
+  void TestBody() override {}
+
+  // Calls of op that the restoration made.
+  int RunWith(platform::testing::DosOp op, int after, bool shortWrite) {
+    WriteTable({Capture("A.COM", clean)});
+    Put("A.COM", infected);
+    support::SetAttributes(rt, "C:\\A.COM", platform::kAttrReadOnly | platform::kAttrArchive);
+    Choose({"C:\\A.COM"});
+    // Keep none; summary; results; "  Да  "; keep an unrestored file.
+    tm.Type({keys::kRight, keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter});
+    tables::TableContext ctx;
+    EXPECT_EQ(0, tables::OpenTable(rt, kTable, ctx));
+    const int before = tm.faults().Calls(op);
+    if (shortWrite) {
+      tm.faults().ShortWrite(10, after);
+    } else if (after >= 0) {
+      tm.faults().Fail(op, platform::kErrWriteFault, after);
+    }
+    RunRestoration(ui, ctx, candidates, count);
+    const int calls = tm.faults().Calls(op) - before;
+    tm.faults().Clear();
+    tables::CloseTable(rt, ctx);
+    return calls;
+  }
+
+  // The file is its infected self, under its name or aside, or its
+  // rebuild under its name; the result says which.
+  void ExpectNothingLost() {
+    const bool restored = Exists("A.COM") && Get("A.COM") == clean;
+    EXPECT_EQ(restored ? 1 : 0, candidates[0]->result);
+    if (!restored && Exists("A.COM")) {
+      EXPECT_EQ(infected, Get("A.COM"));
+    } else if (!restored) {
+      EXPECT_EQ(infected, Get("A.CVR"));
+    }
+  }
+
+  void ExpectPutRightByTheNextRun() {
+    EXPECT_NE(kPlacementLeft, FinishInterruptedPlacement(rt, 'C'));
+    EXPECT_FALSE(Exists("RAVEXCM.PUT"));
+    EXPECT_FALSE(Exists("A.CBF"));
+    EXPECT_TRUE(Get("A.COM") == clean || Get("A.COM") == infected);
+  }
+
+  const Bytes clean = Com(900, 0x200, 1);
+  const Bytes infected = AppendToCom(clean, 300, 3);
+};
+
+// Every call of every file service that a restoration makes fails once in
+// turn (a write fault; a short write for a full disk): the file is never
+// lost or half-written, nothing unrestored is counted as restored, and the
+// next run's look at the disk leaves it whole, without a note or an output.
+TEST(ProcedureFaultTest, AFailureAtAnyCallLosesNothing) {
+  using platform::testing::DosOp;
+  int runs = 0;
+  for (const DosOp op :
+       {DosOp::kOpen, DosOp::kCreate, DosOp::kRead, DosOp::kWrite, DosOp::kSeek, DosOp::kClose,
+        DosOp::kCommit, DosOp::kDelete, DosOp::kRename, DosOp::kGetAttributes,
+        DosOp::kSetAttributes, DosOp::kSetFileTime, DosOp::kFindFirst}) {
+    for (const bool shortWrite : {false, true}) {
+      if (shortWrite && op != DosOp::kWrite) continue;
+      const int calls = FailingRestoration().RunWith(op, -1, false);
+      ASSERT_GT(calls, 0) << static_cast<int>(op);
+      for (int k = 0; k < calls; ++k) {
+        SCOPED_TRACE("call " + std::to_string(k) + " of op " +
+                     std::to_string(static_cast<int>(op)) + (shortWrite ? ", short write" : ""));
+        FailingRestoration disk;
+        disk.RunWith(op, k, shortWrite);
+        disk.ExpectNothingLost();
+        disk.ExpectPutRightByTheNextRun();
+        ++runs;
+      }
+    }
+  }
+  std::cout << "restoration: " << runs << " injected failures\n";
 }
 
 TEST_F(ProcedureTest, F10InTheSummaryEndsWithoutResults) {
