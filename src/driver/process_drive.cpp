@@ -84,12 +84,18 @@ int16_t PutNewTableInPlace(Workspace& w, const tables::DrivePaths& paths) {
   return ReplaceOldTable(w, paths);
 }
 
+DriveResult ResultOfStopCode(int16_t stopCode) {
+  if (stopCode == support::kStopProgram) return DriveResult::kStopProgram;
+  if (stopCode == support::kStopDisk) return DriveResult::kStopDisk;
+  return kDriveNext;
+}
+
 bool IsComplete(int16_t updateResult) {
   return updateResult == maintenance::kUpdateComplete ||
          updateResult == maintenance::kUpdateCompleteLastCaptureFailed;
 }
 
-int16_t FinishUpdate(Workspace& w, const tables::DrivePaths& paths, int16_t f) {
+DriveResult FinishUpdate(Workspace& w, const tables::DrivePaths& paths, int16_t f) {
   using namespace maintenance;
   switch (f) {
     case kUpdateComplete:
@@ -130,7 +136,7 @@ int16_t FinishUpdate(Workspace& w, const tables::DrivePaths& paths, int16_t f) {
 
 // Normal mode: the checker asks for a restoration, which only a boot from
 // the write-protected floppy can do.
-int16_t AskAboutRequest(Workspace& w, const tables::DrivePaths& paths, bool restoreHidden) {
+DriveResult AskAboutRequest(Workspace& w, const tables::DrivePaths& paths, bool restoreHidden) {
   int choice = 0;
   while (w.rt.stopCode == 0 && choice == 0)
     choice = ui::ShowChoice(w.ui, ui::kChoiceRestorationRequest);
@@ -146,7 +152,7 @@ int16_t AskAboutRequest(Workspace& w, const tables::DrivePaths& paths, bool rest
   }
   CloseContext(w.rt, w.oldTable);
   RestoreHidden(w, paths, restoreHidden);
-  return choice == maintenance::kRequestReboot ? kDriveReboot : support::kStopProgram;
+  return choice == maintenance::kRequestReboot ? kDriveReboot : DriveResult::kStopProgram;
 }
 
 // A run cut short left the disk's work done but for its last steps.
@@ -214,14 +220,14 @@ int16_t DecideDriveAction(Workspace& w, const tables::DrivePaths& paths, bool re
   return kRefusedNothingPrepared;
 }
 
-int16_t UpdateDriveTables(Workspace& w, const tables::DrivePaths& paths, bool restoreHidden,
-                          bool restorationMode, int16_t tableType) {
+DriveResult UpdateDriveTables(Workspace& w, const tables::DrivePaths& paths, bool restoreHidden,
+                              bool restorationMode, int16_t tableType) {
   if (!restorationMode && HasRoomForUpdate(w.rt, w.oldTable)) {
     CloseContext(w.rt, w.oldTable);
     transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
     w.rt.ShowMessage(kMsgNoRoom);
     RestoreHidden(w, paths, restoreHidden);
-    return w.rt.stopCode;
+    return ResultOfStopCode(w.rt.stopCode);
   }
   // A failed creation leaves the context closed: every write then fails.
   tables::CreateTable(w.rt, paths.newTable, w.newTable);
@@ -229,20 +235,20 @@ int16_t UpdateDriveTables(Workspace& w, const tables::DrivePaths& paths, bool re
   ui::ShowHint(w.ui, kHintFinishingDisk);
   if (!FinishNewTable(w, IsComplete(f)) && IsComplete(f)) f = maintenance::kUpdateWriteFailed;
   CloseContext(w.rt, w.oldTable);
-  const int16_t result = FinishUpdate(w, paths, f);
+  const DriveResult result = FinishUpdate(w, paths, f);
   RestoreHidden(w, paths, restoreHidden);
   return result;
 }
 
-int16_t CreateDriveTables(Workspace& w, const tables::DrivePaths& paths, bool restoreHidden,
-                          int16_t tableType) {
+DriveResult CreateDriveTables(Workspace& w, const tables::DrivePaths& paths, bool restoreHidden,
+                              int16_t tableType) {
   tables::CreateTable(w.rt, paths.newTable, w.newTable);
   int16_t r = maintenance::CreateTables(w, w.newTable, tableType);
   ui::ShowHint(w.ui, kHintFinishingDisk);
   const bool complete = r == 0 || r == 2;
   if (!FinishNewTable(w, complete) && complete) r = -4;
   CloseContext(w.rt, w.oldTable);
-  int16_t result = kDriveNext;
+  DriveResult result = kDriveNext;
   if (r == 0 || r == 2) {
     // The old-table context holds the table path even when there was none.
     w.oldTable.path = paths.table;
@@ -256,8 +262,8 @@ int16_t CreateDriveTables(Workspace& w, const tables::DrivePaths& paths, bool re
   return result;
 }
 
-int16_t ProcessDrive(Workspace& w, char drive, std::string_view tableDir, int16_t tableType,
-                     bool restorationMode, bool restoreHidden) {
+DriveResult ProcessDrive(Workspace& w, char drive, std::string_view tableDir, int16_t tableType,
+                         bool restorationMode, bool restoreHidden) {
   CloseContext(w.rt, w.oldTable);
   CloseContext(w.rt, w.newTable);
   ui::ShowFreeMemory(w.ui);

@@ -26,20 +26,28 @@ inline constexpr int16_t kRefusedMismatch = -1;
 inline constexpr int16_t kRefusedNothingPrepared = -2;
 inline constexpr int16_t kRefusedReaderError = -3;
 
-// Results for the drive loop: 0 next drive; 1 or 55 stop; 2 reboot.
-inline constexpr int16_t kDriveNext = 0;
-inline constexpr int16_t kDriveStop = 1;
-inline constexpr int16_t kDriveReboot = 2;
+// What the drive loop does after a disk: go on to the next one, stop, or
+// reboot.  A StopCode left by the disk's work stops the loop as well.
+enum class DriveResult : int16_t {
+  kNext = 0,
+  kStop = 1,
+  kReboot = 2,
+  kStopDisk = support::kStopDisk,
+  kStopProgram = support::kStopProgram,
+};
+inline constexpr DriveResult kDriveNext = DriveResult::kNext;
+inline constexpr DriveResult kDriveStop = DriveResult::kStop;
+inline constexpr DriveResult kDriveReboot = DriveResult::kReboot;
 
-int16_t ProcessDrive(maintenance::Workspace& w, char drive, std::string_view tableDir,
-                     int16_t tableType, bool restorationMode, bool restoreHidden);
+DriveResult ProcessDrive(maintenance::Workspace& w, char drive, std::string_view tableDir,
+                         int16_t tableType, bool restorationMode, bool restoreHidden);
 // Opens the TransferFile and the old table.  restoreHidden is cleared when
 // the TransferFile was not hidden.
 int16_t DecideDriveAction(maintenance::Workspace& w, const tables::DrivePaths& paths,
                           bool restorationMode, bool& restoreHidden);
-int16_t UpdateDriveTables(maintenance::Workspace& w, const tables::DrivePaths& paths,
-                          bool restoreHidden, bool restorationMode, int16_t tableType);
-int16_t CreateDriveTables(maintenance::Workspace& w, const tables::DrivePaths& paths,
-                          bool restoreHidden, int16_t tableType);
+DriveResult UpdateDriveTables(maintenance::Workspace& w, const tables::DrivePaths& paths,
+                              bool restoreHidden, bool restorationMode, int16_t tableType);
+DriveResult CreateDriveTables(maintenance::Workspace& w, const tables::DrivePaths& paths,
+                              bool restoreHidden, int16_t tableType);
 
 }  // namespace ravex::driver

@@ -139,13 +139,13 @@ class Program {
       ui::ShowHint(ui_, kHintNone);
       if (rt_.stopCode == support::kStopProgram) break;
       rt_.stopCode = support::kStopNone;
-      const int16_t result = ProcessDrive(opts_.drives.letters[i]);
-      if (result == 2) Reboot(m_);
-      if (result != 0) break;
+      const DriveResult result = ProcessDrive(opts_.drives.letters[i]);
+      if (result == DriveResult::kReboot) Reboot(m_);
+      if (result != DriveResult::kNext) break;
     }
   }
 
-  int16_t ProcessDrive(char letter) {
+  DriveResult ProcessDrive(char letter) {
     return driver::ProcessDrive(work_, letter, opts_.tableDir, opts_.tableType,
                                 opts_.restorationMode != 0, opts_.restoreHidden != 0);
   }

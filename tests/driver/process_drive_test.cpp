@@ -65,7 +65,7 @@ class DriveTest : public ::testing::Test {
     ASSERT_EQ(0, tables::FinishTable(rt, ctx));
   }
 
-  int16_t Process() { return ProcessDrive(w, 'C', "", tables::kGeneralTables, false, true); }
+  DriveResult Process() { return ProcessDrive(w, 'C', "", tables::kGeneralTables, false, true); }
 
   platform::testing::TestMachine tm;
   support::Runtime rt;
