@@ -332,6 +332,7 @@ int CheckDrive(platform::Machine& machine, const Options& options, char drive,
   ScanHooks hooks;
   hooks.excluded = [&](std::string_view path) { return IsOwnFile(rt, options.tableDir, path); };
   hooks.identify = console.identify;
+  hooks.identifyFound = console.identifyFound;
   hooks.expected = previous.snapshotOk ? previous.snapshot.files.size() : 0;
   ScanResult scan;
   if (const uint16_t rc = ScanDrive(dos, drive, hooks, scan)) return r.Fail(r.Why(rc));

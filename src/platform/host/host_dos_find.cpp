@@ -42,6 +42,7 @@ struct HostDos::FindCursor {
   // Upper-case names already met: of several spellings only the first by
   // bytes is the file that DOS name opens, so only it is reported.
   std::unordered_set<std::string> seen;
+  FileIdentity lastFound;  // of the entry reported last
 };
 
 uint16_t HostDos::StepFind(FindCursor& c, FindData& found) {
@@ -52,6 +53,7 @@ uint16_t HostDos::StepFind(FindCursor& c, FindData& found) {
     const DirRef& dir = c.chain[name == "." ? c.chain.size() - 1 : c.chain.size() - 2];
     struct stat st {};
     if (::fstat(dir.fd->get(), &st) != 0) continue;
+    FillIdentity(st, c.lastFound);
     Fill(found, name, kAttrDirectory, st);
     return kErrNone;
   }
@@ -73,6 +75,7 @@ uint16_t HostDos::StepFind(FindCursor& c, FindData& found) {
     const uint8_t attr = ReadDosAttributes(object, r.st);
     const struct stat& st = r.st;
     if (attr & kOnRequest & ~c.mask) continue;
+    FillIdentity(st, c.lastFound);
     Fill(found, std::move(upper), attr, st);
     return kErrNone;
   }
@@ -117,6 +120,14 @@ uint16_t HostDos::FindNext(FindState& state, FindData& found) {
   const uint16_t rc = StepFind(*cursor, found);
   if (rc) state.impl.reset();
   return rc;
+}
+
+uint16_t HostDos::IdentifyFound(const FindState& state, FileIdentity& out) {
+  out = FileIdentity{};
+  const auto* cursor = static_cast<const FindCursor*>(state.impl.get());
+  if (!cursor) return kErrNoMoreFiles;
+  out = cursor->lastFound;
+  return kErrNone;
 }
 
 }  // namespace ravex::platform::host
