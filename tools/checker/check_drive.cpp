@@ -243,8 +243,6 @@ void DigestListed(Dos& dos, const Options& options, Previous& previous, const Co
   }
   DigestFiles(dos, jobs, options.jobs, console.progress);
   if (console.progress) console.progress(DigestProgress{});
-  std::vector<FileEntry> digested;
-  digested.reserve(scan.files.size());
   for (std::size_t j = 0; j < jobs.size(); ++j) {
     DigestJob& job = jobs[j];
     if (job.error) {

@@ -135,8 +135,10 @@ uint16_t ScanDrive(Dos& dos, char drive, const ScanHooks& hooks, ScanResult& res
   if (hooks.expected > 0) result.files.reserve(hooks.expected + hooks.expected / 64 + 16);
   Walker walker(dos, hooks, result);
   const uint16_t rc = walker.Walk(std::string{drive, ':', '\\'});
-  std::sort(result.files.begin(), result.files.end(),
-            [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
+  // A walk in listing order is mostly in name order already.
+  const auto byName = [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; };
+  if (!std::is_sorted(result.files.begin(), result.files.end(), byName))
+    std::sort(result.files.begin(), result.files.end(), byName);
   return rc;
 }
 

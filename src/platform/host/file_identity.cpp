@@ -16,8 +16,7 @@ int64_t Nanoseconds(const timespec& t) {
 }  // namespace
 
 void FillIdentity(const struct stat& st, FileIdentity& out) {
-  out.directory = S_ISDIR(st.st_mode);
-  out.size = out.directory ? 0 : static_cast<uint64_t>(st.st_size);
+  out.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
   out.mtime = Nanoseconds(st.st_mtim);
   out.ctime = Nanoseconds(st.st_ctim);
   out.inode = static_cast<uint64_t>(st.st_ino);

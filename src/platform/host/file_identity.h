@@ -18,7 +18,6 @@ struct FileIdentity {
   int64_t ctime = 0;   // nanoseconds since the epoch
   uint64_t inode = 0;  // 0 with device 0: not known
   uint64_t device = 0;
-  bool directory = false;
   bool Known() const { return inode != 0 || device != 0; }
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
