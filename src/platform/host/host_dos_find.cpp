@@ -68,11 +68,18 @@ uint16_t HostDos::StepFind(FindCursor& c, FindData& found) {
     if (::fstatat(dirFd, e.host.c_str(), &r.st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISLNK(r.st.st_mode) && !mapper_.FollowLink(c.root, c.chain, e.host, r)) continue;
     if (!S_ISREG(r.st.st_mode) && !S_ISDIR(r.st.st_mode)) continue;
-    AttributeObject object;
-    object.fd = OpenObjectStep(r.targetDirFd(), r.targetName, object.pathOnly, r.st);
-    if (object.fd < 0) continue;
-    const HostFd owner(object.fd);
-    const uint8_t attr = ReadDosAttributes(object, r.st);
+    // Read by name, the object is never opened: a listing of a large
+    // directory costs a lookup per file beside its stat, no more.
+    uint8_t attr = 0;
+    const ReadByName byName = ReadDosAttributesAt(r.targetDirFd(), r.targetName, r.st, attr);
+    if (byName == ReadByName::kGone) continue;
+    if (byName == ReadByName::kUnsupported) {
+      AttributeObject object;
+      object.fd = OpenObjectStep(r.targetDirFd(), r.targetName, object.pathOnly, r.st);
+      if (object.fd < 0) continue;
+      const HostFd owner(object.fd);
+      attr = ReadDosAttributes(object, r.st);
+    }
     const struct stat& st = r.st;
     if (attr & kOnRequest & ~c.mask) continue;
     FillIdentity(st, c.lastFound);
