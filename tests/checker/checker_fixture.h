@@ -36,6 +36,9 @@ class CheckerTest : public ::testing::Test {
     identify = [this](std::string_view path, FileIdentity& out) {
       return platform::host::IdentifyFile(tm.faults().inner(), path, out);
     };
+    identifyFound = [this](const platform::FindState& state, FileIdentity& out) {
+      return platform::host::IdentifyFound(tm.faults().inner(), state, out);
+    };
   }
 
   platform::Dos& dos() { return tm.machine().dos(); }
@@ -90,6 +93,7 @@ class CheckerTest : public ::testing::Test {
     err.clear();
     Console console;
     console.identify = identify;
+    console.identifyFound = identifyFound;
     console.out = [this](std::string_view s) { out.append(s); };
     console.err = [this](std::string_view s) { err.append(s); };
     return RunChecker(tm.machine(), options, console, kNow);
@@ -124,6 +128,7 @@ class CheckerTest : public ::testing::Test {
   std::string err;
   // The host's word on files, as the checker asks for it; a test may lie.
   IdentifyFn identify;
+  IdentifyFoundFn identifyFound;
   unsigned jobs = 0;
 
  private:

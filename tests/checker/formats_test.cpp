@@ -18,7 +18,7 @@ Snapshot Sample() {
   Snapshot s;
   s.state = 0x1234;
   FileEntry a{"C:\\A.COM", 5, 0x1111, 0x2222, DigestOf(nullptr, 0)};
-  a.id = {5, -7, 1700000000123456789, 0x1122334455667788ull, 0x99, false};
+  a.id = {5, -7, 1700000000123456789, 0x1122334455667788ull, 0x99};
   FileEntry b{"C:\\DIR\\" + std::string(93, 'X'), 0xFFFFFFFF, 1, 2, LegacyDigest(3)};
   b.legacy = true;
   s.files = {a, b};

@@ -99,6 +99,13 @@ TEST_F(QuickCheckTest, FullFindsWhatTheQuickCheckCannot) {
     if (rc == 0 && path == "C:\\A.COM") out = before;
     return rc;
   };
+  // The file was rewritten in place: the listing meets the same inode.
+  const IdentifyFoundFn honestFound = identifyFound;
+  identifyFound = [honestFound, before](const platform::FindState& state, FileIdentity& out) {
+    const uint16_t rc = honestFound(state, out);
+    if (rc == 0 && out.inode == before.inode && out.device == before.device) out = before;
+    return rc;
+  };
   ASSERT_EQ(0, Run({"C:"})) << err;
   EXPECT_NE(std::string::npos, out.find("no changes")) << out;
   ASSERT_EQ(0, Run({"--full", "C:"})) << err;

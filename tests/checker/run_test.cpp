@@ -179,6 +179,43 @@ TEST_F(RunTest, CureAsksForChangedExecutablesInstead) {
   EXPECT_FALSE(Exists(kSideC));
 }
 
+// The old TransferFile's records are read again when a further batch goes
+// after them; a file another program rewrote meanwhile is not built upon.
+TEST_F(RunTest, TransferFileRewrittenDuringTheCheckIsNotBuiltUpon) {
+  Put("C:\\A.COM", "a");
+  ASSERT_EQ(0, Run({"C:"})) << err;
+  Put("C:\\A.COM", "b");
+  std::string tampered;
+  bool done = false;
+  const IdentifyFoundFn honest = identifyFound;
+  // While the drive is walked, one byte of the listing changes, size kept.
+  identifyFound = [&](const platform::FindState& state, FileIdentity& out) {
+    if (!done) {
+      done = true;
+      tampered = Get(kTransferC);
+      const std::size_t at = tampered.find("A.COM");
+      if (at == std::string::npos) return honest(state, out);
+      tampered[at] = 'B';
+      platform::Dos& inner = tm.faults().inner();
+      int16_t h = -1;
+      uint32_t moved = 0, written = 0;
+      if (inner.Open(kTransferC, platform::kAccessReadWrite, h) == 0) {
+        inner.Seek(h, static_cast<int32_t>(at), platform::kSeekSet, moved);
+        inner.Write(h, "B", 1, written);
+        inner.Close(h);
+      }
+    }
+    return honest(state, out);
+  };
+  EXPECT_EQ(1, Run({"C:"}));
+  EXPECT_NE(std::string::npos, err.find("changed by another program")) << err;
+  EXPECT_EQ(tampered, Get(kTransferC)) << "left as the other program wrote it";
+  EXPECT_NE(std::string::npos, tampered.find("B.COM"));
+  // The next run starts from what it finds.
+  identifyFound = honest;
+  EXPECT_EQ(0, Run({"C:"})) << err;
+}
+
 TEST_F(RunTest, RequestOfFilesSinceRestoredIsDropped) {
   Put("C:\\A.COM", "a");
   ASSERT_EQ(0, Run({"C:"})) << err;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "image_fixture.h"
+#include "platform/host/file_identity.h"
 #include "platform/image/image_store.h"
 #include "platform/image/volume_layout.h"
 
@@ -275,6 +276,38 @@ TEST(ImageRead, RecordLocksOfAnotherProgramCountToo) {
     EXPECT_NE(fx.reports[0].find("in use by another program"), std::string::npos);
     ::close(fd);
   }
+}
+
+// A program that watches files from one run to the next (the checker) keeps
+// the host's identity of the host drives' files when images are mounted
+// beside them, by name and as a listing meets them.  An image drive's files
+// have none: a FAT entry holds no inode and no change time, and the image
+// can be rewritten with the entry's date kept, so they are always read.
+TEST(ImageRead, OnlyHostDrivesTellTheHostIdentityOfTheirFiles) {
+  TempDir dir;
+  const fs::path img = dir.path() / "disk.img";
+  MakeImage(img, k1440K);
+  PutFile(img, "::/A.COM", "image", dir.path());
+  ImageDosFixture fx({{'A', img.string()}});
+  ASSERT_EQ(fx.Put("C:\\X.COM", "host!!"), 0);
+
+  host::FileIdentity byName, found;
+  ASSERT_EQ(host::IdentifyFile(fx.dos(), "C:\\X.COM", byName), 0);
+  EXPECT_TRUE(byName.Known());
+  EXPECT_EQ(byName.size, 6u);
+  FindState st;
+  FindData f;
+  ASSERT_EQ(fx.dos().FindFirst("C:\\X.COM", 0, st, f), 0);
+  ASSERT_EQ(host::IdentifyFound(fx.dos(), st, found), 0);
+  EXPECT_EQ(found, byName);
+  EXPECT_EQ(fx.dos().FindNext(st, f), kErrNoMoreFiles);
+  EXPECT_EQ(host::IdentifyFound(fx.dos(), st, found), kErrNoMoreFiles);
+
+  EXPECT_EQ(host::IdentifyFile(fx.dos(), "A:\\A.COM", byName), kErrInvalidFunction);
+  EXPECT_FALSE(byName.Known());
+  ASSERT_EQ(fx.dos().FindFirst("A:\\A.COM", 0, st, f), 0);
+  EXPECT_EQ(host::IdentifyFound(fx.dos(), st, found), kErrInvalidFunction);
+  EXPECT_FALSE(found.Known());
 }
 
 }  // namespace

@@ -109,6 +109,36 @@ Found Load(Dos& dos, const std::string& path, uint32_t limit, Bytes& bytes, uint
   return rc ? Found::kError : Found::kOk;
 }
 
+// The TransferFile's changes are let go until they are needed; they are then
+// read again from the same file, which must still hold exactly the stamps,
+// changes and requests read first (else another program wrote it meanwhile,
+// and nothing is built on it).
+void LetGoOfChanges(Dos& dos, const DriveFiles& f, Previous& previous) {
+  ExistingTransfer& t = previous.transfer;
+  if (t.changes.empty()) return;
+  previous.changesLetGo = true;
+  previous.changesSize = t.changes.size();
+  const Digest digest = DigestOf(t.changes.data(), t.changes.size());
+  Bytes().swap(t.changes);
+  previous.readChanges = [&dos, &f, &t, digest, size = previous.changesSize](Bytes& out) {
+    Bytes bytes;
+    if (ReadWholeFile(dos, f.transfer, kMaxTransferBytes, bytes) != platform::kErrNone)
+      return false;
+    Bytes head;
+    PutStamp(head, t.base);
+    PutStamp(head, t.current);
+    if (bytes.size() != kHeaderBytes + size + t.requests.size() ||
+        !std::equal(head.begin(), head.end(), bytes.begin()) ||
+        !std::equal(t.requests.begin(), t.requests.end(), bytes.end() - t.requests.size()) ||
+        DigestOf(bytes.data() + kHeaderBytes, size) != digest)
+      return false;
+    bytes.resize(kHeaderBytes + size);
+    bytes.erase(bytes.begin(), bytes.begin() + kHeaderBytes);
+    out = std::move(bytes);
+    return true;
+  };
+}
+
 // Fills previous; false (reported) when a file exists but cannot be read.
 bool LoadPrevious(Dos& dos, const DriveFiles& f, char drive, const Reporter& r,
                   Previous& previous) {
@@ -128,6 +158,7 @@ bool LoadPrevious(Dos& dos, const DriveFiles& f, char drive, const Reporter& r,
     return false;
   }
   previous.transferOk = found == Found::kOk && ParseTransfer(bytes, previous.transfer);
+  if (previous.transferOk) LetGoOfChanges(dos, f, previous);
   if (found != Found::kMissing && !previous.transferOk)
     r.Warn("TransferFile " + f.transfer + " is damaged; the drive is listed afresh");
   return true;
@@ -145,6 +176,8 @@ void ReportScan(const ScanResult& scan, const Reporter& r) {
 }
 
 int Execute(Dos& dos, const DriveFiles& f, char drive, const Plan& plan, const Reporter& r) {
+  if (plan.changesLost)
+    return r.Fail(f.transfer + " was changed by another program during the check; run it again");
   if (plan.tooLarge)
     return r.Fail("too many files: their listing would exceed what the TransferFile can hold");
   std::string failed;
@@ -243,8 +276,6 @@ void DigestListed(Dos& dos, const Options& options, Previous& previous, const Co
   }
   DigestFiles(dos, jobs, options.jobs, console.progress);
   if (console.progress) console.progress(DigestProgress{});
-  std::vector<FileEntry> digested;
-  digested.reserve(scan.files.size());
   for (std::size_t j = 0; j < jobs.size(); ++j) {
     DigestJob& job = jobs[j];
     if (job.error) {
@@ -332,6 +363,7 @@ int CheckDrive(platform::Machine& machine, const Options& options, char drive,
   ScanHooks hooks;
   hooks.excluded = [&](std::string_view path) { return IsOwnFile(rt, options.tableDir, path); };
   hooks.identify = console.identify;
+  hooks.identifyFound = console.identifyFound;
   hooks.expected = previous.snapshotOk ? previous.snapshot.files.size() : 0;
   ScanResult scan;
   if (const uint16_t rc = ScanDrive(dos, drive, hooks, scan)) return r.Fail(r.Why(rc));

@@ -24,6 +24,9 @@ struct Console {
   // The host's identity of a file (platform::host::IdentifyFile); without it
   // every file is read on every run.
   IdentifyFn identify;
+  // The same identity as a directory's listing meets each file
+  // (platform::host::IdentifyFound); it spares a lookup per file.
+  IdentifyFoundFn identifyFound;
 };
 
 // The snapshot's name: the TransferFile's name with "S" in place of "T".

@@ -65,4 +65,10 @@ IdentifyFn HostIdentity(platform::Machine& machine) {
   };
 }
 
+IdentifyFoundFn HostFoundIdentity(platform::Machine& machine) {
+  return [&machine](const platform::FindState& state, FileIdentity& out) {
+    return platform::host::IdentifyFound(machine.dos(), state, out);
+  };
+}
+
 }  // namespace ravex::checker

@@ -22,5 +22,6 @@ std::string ProgressText(const DigestProgress& p);
 ProgressFn MakeProgressLine();
 // The host's identity of the machine's files.
 IdentifyFn HostIdentity(platform::Machine& machine);
+IdentifyFoundFn HostFoundIdentity(platform::Machine& machine);
 
 }  // namespace ravex::checker

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
   };
   console.progress = MakeProgressLine();
   console.identify = HostIdentity(*machine);
+  console.identifyFound = HostFoundIdentity(*machine);
   const int code = RunChecker(*machine, options, console, HostNow());
   machine->Exit(code);
 }

@@ -31,6 +31,18 @@ Bytes Header(const Stamp& base, const Stamp& current) {
   return out;
 }
 
+std::size_t ChangesSize(const Previous& p) {
+  return p.changesLetGo ? p.changesSize : p.transfer.changes.size();
+}
+
+// The old TransferFile's changes, read again when they were let go; null
+// when they are not what they were.
+const Bytes* Changes(const Previous& p, Bytes& store) {
+  if (!p.changesLetGo) return &p.transfer.changes;
+  if (!p.readChanges || !p.readChanges(store) || store.size() != p.changesSize) return nullptr;
+  return &store;
+}
+
 const FileEntry* Find(const std::vector<FileEntry>& files, const std::string& name) {
   const auto at =
       std::lower_bound(files.begin(), files.end(), name,
@@ -96,8 +108,15 @@ void PlanQuiet(const Previous& p, Plan& plan) {
     plan.snapshot = Snapshot{t.current.state, std::move(plan.comparison.accepted)};
   }
   if (!t.hadRequests) return;
+  Bytes store;
+  const Bytes* changes = Changes(p, store);
+  if (!changes) {
+    plan = Plan{};
+    plan.changesLost = true;
+    return;
+  }
   plan.transfer = Header(t.base, t.current);
-  plan.transfer.insert(plan.transfer.end(), t.changes.begin(), t.changes.end());
+  plan.transfer.insert(plan.transfer.end(), changes->begin(), changes->end());
   plan.writeTransfer = true;
   plan.droppedRequest = true;
 }
@@ -129,7 +148,7 @@ Plan MakePlan(const Previous& previous, std::vector<FileEntry> now, const Compar
   // batch could take it past what can be read back is replaced by a listing
   // from scratch.  Every item of the batch and the request names a file of
   // the snapshot or of the drive, which bounds what they add.
-  std::size_t size = kHeaderBytes + 4 * kRecordHead + (processed ? 0 : t.changes.size());
+  std::size_t size = kHeaderBytes + 4 * kRecordHead + (processed ? 0 : ChangesSize(previous));
   for (const FileEntry& e : previous.snapshot.files) size += kRecordHead + e.name.size();
   for (const FileEntry& e : now) size += kRecordHead + e.name.size();
   if (size > kMaxTransferBytes) {
@@ -148,7 +167,16 @@ Plan MakePlan(const Previous& previous, std::vector<FileEntry> now, const Compar
   plan.base = base.state;
   plan.state = NextState(LastState(previous));
   plan.transfer = Header(base, MakeStamp(plan.state, written));
-  if (!processed) plan.transfer.insert(plan.transfer.end(), t.changes.begin(), t.changes.end());
+  if (!processed) {
+    Bytes store;
+    const Bytes* changes = Changes(previous, store);
+    if (!changes) {
+      plan = Plan{};
+      plan.changesLost = true;
+      return plan;
+    }
+    plan.transfer.insert(plan.transfer.end(), changes->begin(), changes->end());
+  }
   PutBlock(plan.transfer, 'B', c.batch);
   if (!c.request.empty()) {
     PutBlock(plan.transfer, 'R', c.request);

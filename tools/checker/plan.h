@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "compare.h"
 #include "platform/dos_time.h"
@@ -17,6 +18,14 @@ struct Previous {
   Snapshot snapshot;
   bool transferOk = false;
   ExistingTransfer transfer;
+  // The TransferFile's changes (its records before the requests) hold a
+  // whole listing until the cure module reads them: tens of megabytes that
+  // would stand beside two lists of a million files.  They are let go while
+  // the drive is walked and read again only when a run needs them;
+  // readChanges gives them back exactly as they were, or false.
+  bool changesLetGo = false;
+  std::size_t changesSize = 0;
+  std::function<bool(Bytes& changes)> readChanges;
 };
 
 struct Plan {
@@ -36,6 +45,7 @@ struct Plan {
   bool droppedRequest = false;  // an old request was removed, nothing else changed
   int carriedRequests = 0;      // items of requests carried into a listing from scratch
   bool tooLarge = false;        // even a listing from scratch exceeds what can be read back
+  bool changesLost = false;     // the old TransferFile changed during the run: nothing planned
 };
 
 // The state number after last; 0 means "refused" to the cure module, so it

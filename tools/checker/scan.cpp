@@ -16,14 +16,25 @@ constexpr uint8_t kFindAll =
 constexpr std::size_t kMaxDirPath = kMaxListedName - 1;
 constexpr uint64_t kLargestDosFile = 0xFFFFFFFFull;
 
-// A directory's listing in find order; the result is 0 for an empty one.
-uint16_t ListDirectory(Dos& dos, const std::string& dir, std::vector<FindData>& out) {
-  platform::FindState state;
+struct Listed {
   FindData found;
-  uint16_t rc = dos.FindFirst(dir + "*.*", kFindAll, state, found);
+  FileIdentity id;
+  bool known = false;  // id is the host's word
+};
+
+// A directory's listing in find order, each entry with its identity when
+// the search can tell it; the result is 0 for an empty one.
+uint16_t ListDirectory(Dos& dos, const std::string& dir, const IdentifyFoundFn& identify,
+                       std::vector<Listed>& out) {
+  platform::FindState state;
+  Listed entry;
+  uint16_t rc = dos.FindFirst(dir + "*.*", kFindAll, state, entry.found);
   while (rc == platform::kErrNone) {
-    if (found.name != "." && found.name != "..") out.push_back(found);
-    rc = dos.FindNext(state, found);
+    if (entry.found.name != "." && entry.found.name != "..") {
+      entry.known = identify && identify(state, entry.id) == platform::kErrNone;
+      out.push_back(std::move(entry));
+    }
+    rc = dos.FindNext(state, entry.found);
   }
   if (rc == platform::kErrNoMoreFiles) return 0;
   return rc;
@@ -44,39 +55,49 @@ class Walker {
     // The root is "C:\"; any other directory is named without its last
     // backslash.
     const std::string named = dir.size() > 3 ? dir.substr(0, dir.size() - 1) : dir;
-    const bool known = Identify(named, id) && id.Known();
+    const bool known = Identify(named, id);
+    return Walk(dir, id, known);
+  }
+
+ private:
+  // id: the directory's identity, when known.
+  uint16_t Walk(const std::string& dir, const FileIdentity& id, bool identified) {
+    const bool known = identified && id.Known();
     const Place place{id.device, id.inode};
     if (known && std::find(ancestors_.begin(), ancestors_.end(), place) != ancestors_.end()) {
       result_.loops.push_back(dir);
       return platform::kErrNone;
     }
-    std::vector<FindData> entries;
-    if (const uint16_t rc = ListDirectory(dos_, dir, entries)) return rc;
+    std::vector<Listed> entries;
+    if (const uint16_t rc = ListDirectory(dos_, dir, hooks_.identifyFound, entries)) return rc;
     ancestors_.push_back(known ? place : Place{});
-    for (const FindData& f : entries) {
-      if (f.attr & platform::kAttrDirectory)
-        Descend(dir + f.name + "\\");
+    for (Listed& e : entries) {
+      if (e.found.attr & platform::kAttrDirectory)
+        Descend(dir + e.found.name + "\\", e);
       else
-        AddFile(dir + f.name, f);
+        AddFile(dir + e.found.name, e);
     }
     ancestors_.pop_back();
     return platform::kErrNone;
   }
 
- private:
   bool Identify(const std::string& path, FileIdentity& id) {
     return hooks_.identify && hooks_.identify(path, id) == platform::kErrNone;
   }
 
-  void Descend(const std::string& dir) {
+  void Descend(const std::string& dir, Listed& listed) {
     if (dir.size() > kMaxDirPath) {
       result_.tooLong.push_back(dir + "*.*");
       return;
     }
-    if (const uint16_t rc = Walk(dir)) result_.unreadable.push_back({dir, rc});
+    if (!listed.known)
+      listed.known = Identify(dir.substr(0, dir.size() - 1), listed.id);
+    if (const uint16_t rc = Walk(dir, listed.id, listed.known))
+      result_.unreadable.push_back({dir, rc});
   }
 
-  void AddFile(std::string path, const FindData& f) {
+  void AddFile(std::string path, const Listed& listed) {
+    const FindData& f = listed.found;
     if (hooks_.excluded && hooks_.excluded(path)) return;
     if (path.size() > kMaxListedName) {
       result_.tooLong.push_back(std::move(path));
@@ -84,7 +105,11 @@ class Walker {
     }
     FileEntry e;
     // Without the host's word, a size at DOS's cap may be one beyond it.
-    const bool known = Identify(path, e.id);
+    bool known = listed.known;
+    if (known)
+      e.id = listed.id;
+    else
+      known = Identify(path, e.id);
     if (!known) e.id = FileIdentity{};
     if (known ? e.id.size > kLargestDosFile : f.size == kLargestDosFile) {
       result_.tooLarge.push_back(std::move(path));
@@ -110,8 +135,10 @@ uint16_t ScanDrive(Dos& dos, char drive, const ScanHooks& hooks, ScanResult& res
   if (hooks.expected > 0) result.files.reserve(hooks.expected + hooks.expected / 64 + 16);
   Walker walker(dos, hooks, result);
   const uint16_t rc = walker.Walk(std::string{drive, ':', '\\'});
-  std::sort(result.files.begin(), result.files.end(),
-            [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
+  // A walk in listing order is mostly in name order already.
+  const auto byName = [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; };
+  if (!std::is_sorted(result.files.begin(), result.files.end(), byName))
+    std::sort(result.files.begin(), result.files.end(), byName);
   return rc;
 }
 

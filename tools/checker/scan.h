@@ -28,6 +28,9 @@ struct ScanResult {
 };
 
 using IdentifyFn = std::function<uint16_t(std::string_view path, FileIdentity& out)>;
+// The identity of the entry a search gave last (platform::host::IdentifyFound).
+using IdentifyFoundFn =
+    std::function<uint16_t(const platform::FindState& state, FileIdentity& out)>;
 
 struct ScanHooks {
   // True for the checker's and the cure module's own files, never listed.
@@ -36,6 +39,9 @@ struct ScanHooks {
   // fails) a file is always digested and loops are only cut by the length
   // of their paths.
   IdentifyFn identify;
+  // The same identity as the listing meets each entry, which spares a
+  // lookup per file; identify is asked where this has no answer.
+  IdentifyFoundFn identifyFound;
   // About how many files the drive holds (the snapshot's count), so that
   // the list is made large enough at once.
   std::size_t expected = 0;

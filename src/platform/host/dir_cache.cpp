@@ -14,7 +14,7 @@ namespace ravex::platform::host {
 namespace {
 
 // Directories held at once; a walk over a whole disk must not keep them all.
-constexpr std::size_t kMaxCachedDirs = 256;
+constexpr std::size_t kMaxCachedDirs = 64;
 // File system time stamps advance in coarse ticks (a few milliseconds).
 constexpr int64_t kRacyWindowNs = 50'000'000;
 

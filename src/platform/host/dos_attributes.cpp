@@ -1,7 +1,11 @@
 #include "platform/host/dos_attributes.h"
 
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <functional>
 
@@ -21,6 +25,19 @@ int HexDigit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+// getxattrat(2), Linux 6.13 and later; the C library may not know it yet.
+#ifdef SYS_getxattrat
+constexpr long kGetxattrat = SYS_getxattrat;
+#else
+constexpr long kGetxattrat = 464;
+#endif
+struct XattrArgs {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+std::atomic<bool> byNameMissing{false};
 
 bool XattrsUnsupported(int err) {
   return err == ENOTSUP || err == EOPNOTSUPP;
@@ -88,13 +105,13 @@ std::string FormatDosAttribText(uint8_t attr) {
   return s;
 }
 
-uint8_t ReadDosAttributes(AttributeObject object, const struct stat& st) {
+namespace {
+
+// The attribute byte from what the extended attribute read gave (n bytes of
+// buf, or nothing when n is not positive).
+uint8_t AttributesOf(const char* buf, ssize_t n, const struct stat& st) {
   const bool isDir = S_ISDIR(st.st_mode);
   uint8_t attr = isDir ? 0 : kAttrArchive;
-  char buf[64];
-  const ssize_t n = object.pathOnly ? ::getxattr(DescriptorPath(object.fd).c_str(), kDosAttribXattr,
-                                                 buf, sizeof buf)
-                                    : ::fgetxattr(object.fd, kDosAttribXattr, buf, sizeof buf);
   if (n > 0) {
     if (auto v = ParseDosAttribText(std::string_view(buf, static_cast<std::size_t>(n))))
       attr = *v & (kAttrHidden | kAttrSystem | kAttrArchive);
@@ -102,6 +119,36 @@ uint8_t ReadDosAttributes(AttributeObject object, const struct stat& st) {
   if (isDir) return static_cast<uint8_t>(attr | kAttrDirectory);
   if (!(st.st_mode & S_IWUSR)) attr |= kAttrReadOnly;
   return attr;
+}
+
+}  // namespace
+
+uint8_t ReadDosAttributes(AttributeObject object, const struct stat& st) {
+  char buf[64];
+  const ssize_t n = object.pathOnly ? ::getxattr(DescriptorPath(object.fd).c_str(), kDosAttribXattr,
+                                                 buf, sizeof buf)
+                                    : ::fgetxattr(object.fd, kDosAttribXattr, buf, sizeof buf);
+  return AttributesOf(buf, n, st);
+}
+
+ReadByName ReadDosAttributesAt(int dirFd, const std::string& name, const struct stat& st,
+                               uint8_t& attr) {
+  if (byNameMissing.load(std::memory_order_relaxed) || name.empty() ||
+      name.find('/') != std::string::npos)
+    return ReadByName::kUnsupported;
+  char buf[64];
+  XattrArgs args{reinterpret_cast<uintptr_t>(buf), sizeof buf, 0};
+  const long n =
+      ::syscall(kGetxattrat, dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, kDosAttribXattr, &args,
+                sizeof args);
+  if (n < 0 && (errno == ENOSYS || errno == EPERM)) {
+    // An older kernel, or a filter that forbids the call.
+    if (errno == ENOSYS) byNameMissing.store(true, std::memory_order_relaxed);
+    return ReadByName::kUnsupported;
+  }
+  if (n < 0 && (errno == ENOENT || errno == ENOTDIR)) return ReadByName::kGone;
+  attr = AttributesOf(buf, static_cast<ssize_t>(n), st);
+  return ReadByName::kRead;
 }
 
 int WriteDosAttributes(AttributeObject object, const struct stat& st, uint8_t attr) {

@@ -34,6 +34,17 @@ struct AttributeObject {
 // archive (plus read-only from the mode).
 uint8_t ReadDosAttributes(AttributeObject object, const struct stat& st);
 
+// The same for the entry name of directory dirFd (one component, never
+// followed if it is a link), read by name without opening the object: a
+// listing of many files spares an open and a close for each.
+enum class ReadByName {
+  kRead,         // attr holds the attribute byte
+  kGone,         // the entry is no longer there
+  kUnsupported,  // the host cannot read attributes by name: open the object
+};
+ReadByName ReadDosAttributesAt(int dirFd, const std::string& name, const struct stat& st,
+                               uint8_t& attr);
+
 // Stores attr (bits 01h, 02h, 04h, 20h) on the object.  Returns 0 or an
 // errno; a file system that refuses extended attributes is not an error, the
 // hidden, system and archive bits are then simply not kept.

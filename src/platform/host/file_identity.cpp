@@ -13,16 +13,15 @@ int64_t Nanoseconds(const timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-void Fill(const struct stat& st, FileIdentity& out) {
-  out.directory = S_ISDIR(st.st_mode);
-  out.size = out.directory ? 0 : static_cast<uint64_t>(st.st_size);
+}  // namespace
+
+void FillIdentity(const struct stat& st, FileIdentity& out) {
+  out.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
   out.mtime = Nanoseconds(st.st_mtim);
   out.ctime = Nanoseconds(st.st_ctim);
   out.inode = static_cast<uint64_t>(st.st_ino);
   out.device = static_cast<uint64_t>(st.st_dev);
 }
-
-}  // namespace
 
 // The directory part is resolved as every service resolves it, once for all
 // the files of a directory; the last component is then looked up from the
@@ -33,7 +32,7 @@ Outcome HostDos::IdentifyAttempt(const DosPath& p, FileIdentity& out) {
     if (Outcome o = ReadyRoot(p.drive, root); o.critical) return o;
     struct stat st {};
     if (::fstat(root.fd->get(), &st) != 0) return Outcome::Error(kErrPathNotFound);
-    Fill(st, out);
+    FillIdentity(st, out);
     return Outcome::Ok();
   }
   const std::string& last = p.components.back();
@@ -41,7 +40,7 @@ Outcome HostDos::IdentifyAttempt(const DosPath& p, FileIdentity& out) {
     ResolvedPath r;
     if (Outcome o = ResolveOn(p, r); o.critical || o.error) return o;
     if (!r.exists) return Outcome::Error(kErrFileNotFound);
-    Fill(r.st, out);
+    FillIdentity(r.st, out);
     return Outcome::Ok();
   }
   const std::vector<std::string> dirPart(p.components.begin(), p.components.end() - 1);
@@ -83,7 +82,7 @@ Outcome HostDos::IdentifyAttempt(const DosPath& p, FileIdentity& out) {
       return Outcome::Error(kErrFileNotFound);
     st = r.st;
   }
-  Fill(st, out);
+  FillIdentity(st, out);
   return Outcome::Ok();
 }
 
@@ -107,9 +106,16 @@ void HostDos::Forget() {
 
 uint16_t IdentifyFile(Dos& dos, std::string_view path, FileIdentity& out) {
   out = FileIdentity{};
-  auto* host = dynamic_cast<HostDos*>(&dos);
-  if (!host) return kErrInvalidFunction;
-  return host->Identify(path, out);
+  auto* source = dynamic_cast<IdentitySource*>(&dos);
+  if (!source) return kErrInvalidFunction;
+  return source->Identify(path, out);
+}
+
+uint16_t IdentifyFound(Dos& dos, const FindState& state, FileIdentity& out) {
+  out = FileIdentity{};
+  auto* source = dynamic_cast<IdentitySource*>(&dos);
+  if (!source) return kErrInvalidFunction;
+  return source->IdentifyFound(state, out);
 }
 
 }  // namespace ravex::platform::host

@@ -18,14 +18,34 @@ struct FileIdentity {
   int64_t ctime = 0;   // nanoseconds since the epoch
   uint64_t inode = 0;  // 0 with device 0: not known
   uint64_t device = 0;
-  bool directory = false;
   bool Known() const { return inode != 0 || device != 0; }
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// A DOS that can tell the host's identity of its files: the host backend,
+// and a DOS that answers some drives itself in front of it.
+class IdentitySource {
+ public:
+  virtual ~IdentitySource() = default;
+  virtual uint16_t Identify(std::string_view path, FileIdentity& out) = 0;
+  virtual uint16_t IdentifyFound(const FindState& state, FileIdentity& out) = 0;
+
+ protected:
+  IdentitySource() = default;
+  IdentitySource(const IdentitySource&) = default;
+  IdentitySource& operator=(const IdentitySource&) = default;
+};
+
 // The identity of the file or directory a DOS path names, resolved exactly as
 // the Dos services resolve it (links followed only inside the drive).  0, or
-// a DOS error; kErrInvalidFunction when dos is not the host's.
+// a DOS error; kErrInvalidFunction when dos has no host identity to give
+// (not the host's, or a drive that is a disk image).
 uint16_t IdentifyFile(Dos& dos, std::string_view path, FileIdentity& out);
+
+// The identity of the entry that find first / find next last gave through
+// state, as the search saw it: a walk that lists every file learns their
+// identities without looking each one up again.  Errors as IdentifyFile's;
+// kErrNoMoreFiles once the search has ended.
+uint16_t IdentifyFound(Dos& dos, const FindState& state, FileIdentity& out);
 
 }  // namespace ravex::platform::host

@@ -42,6 +42,7 @@ struct HostDos::FindCursor {
   // Upper-case names already met: of several spellings only the first by
   // bytes is the file that DOS name opens, so only it is reported.
   std::unordered_set<std::string> seen;
+  FileIdentity lastFound;  // of the entry reported last
 };
 
 uint16_t HostDos::StepFind(FindCursor& c, FindData& found) {
@@ -52,6 +53,7 @@ uint16_t HostDos::StepFind(FindCursor& c, FindData& found) {
     const DirRef& dir = c.chain[name == "." ? c.chain.size() - 1 : c.chain.size() - 2];
     struct stat st {};
     if (::fstat(dir.fd->get(), &st) != 0) continue;
+    FillIdentity(st, c.lastFound);
     Fill(found, name, kAttrDirectory, st);
     return kErrNone;
   }
@@ -66,13 +68,21 @@ uint16_t HostDos::StepFind(FindCursor& c, FindData& found) {
     if (::fstatat(dirFd, e.host.c_str(), &r.st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISLNK(r.st.st_mode) && !mapper_.FollowLink(c.root, c.chain, e.host, r)) continue;
     if (!S_ISREG(r.st.st_mode) && !S_ISDIR(r.st.st_mode)) continue;
-    AttributeObject object;
-    object.fd = OpenObjectStep(r.targetDirFd(), r.targetName, object.pathOnly, r.st);
-    if (object.fd < 0) continue;
-    const HostFd owner(object.fd);
-    const uint8_t attr = ReadDosAttributes(object, r.st);
+    // Read by name, the object is never opened: a listing of a large
+    // directory costs a lookup per file beside its stat, no more.
+    uint8_t attr = 0;
+    const ReadByName byName = ReadDosAttributesAt(r.targetDirFd(), r.targetName, r.st, attr);
+    if (byName == ReadByName::kGone) continue;
+    if (byName == ReadByName::kUnsupported) {
+      AttributeObject object;
+      object.fd = OpenObjectStep(r.targetDirFd(), r.targetName, object.pathOnly, r.st);
+      if (object.fd < 0) continue;
+      const HostFd owner(object.fd);
+      attr = ReadDosAttributes(object, r.st);
+    }
     const struct stat& st = r.st;
     if (attr & kOnRequest & ~c.mask) continue;
+    FillIdentity(st, c.lastFound);
     Fill(found, std::move(upper), attr, st);
     return kErrNone;
   }
@@ -117,6 +127,14 @@ uint16_t HostDos::FindNext(FindState& state, FindData& found) {
   const uint16_t rc = StepFind(*cursor, found);
   if (rc) state.impl.reset();
   return rc;
+}
+
+uint16_t HostDos::IdentifyFound(const FindState& state, FileIdentity& out) {
+  out = FileIdentity{};
+  const auto* cursor = static_cast<const FindCursor*>(state.impl.get());
+  if (!cursor) return kErrNoMoreFiles;
+  out = cursor->lastFound;
+  return kErrNone;
 }
 
 }  // namespace ravex::platform::host

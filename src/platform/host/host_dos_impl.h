@@ -4,6 +4,7 @@
 // rest (host_dos.cpp).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <array>
@@ -44,7 +45,10 @@ Outcome OutcomeOfErrno(int err, bool write, uint16_t notFound = kErrFileNotFound
 // years a stamp can hold.
 DosStamp StampOfHostTime(const timespec& t);
 
-class HostDos final : public Dos {
+// What a host stat tells of a file's identity.
+void FillIdentity(const struct stat& st, FileIdentity& out);
+
+class HostDos final : public Dos, public IdentitySource {
  public:
   HostDos(Memory& memory, HostDosConfig config);
   ~HostDos() override;
@@ -86,8 +90,9 @@ class HostDos final : public Dos {
   std::optional<FarPtr> UpcaseTable() override;
   uint8_t DesqviewProbe() override { return 0xFF; }
 
-  // Behind IdentifyFile (file_identity.cpp).
-  uint16_t Identify(std::string_view path, FileIdentity& out);
+  // Behind IdentifyFile (file_identity.cpp) and IdentifyFound (host_dos_find.cpp).
+  uint16_t Identify(std::string_view path, FileIdentity& out) override;
+  uint16_t IdentifyFound(const FindState& state, FileIdentity& out) override;
 
  private:
   struct Drive {

@@ -8,6 +8,7 @@
 
 #include "platform/dos_time.h"
 #include "platform/host/dos_tables.h"
+#include "platform/host/file_identity.h"
 #include "platform/host/free_space.h"
 #include "platform/host/path_map.h"
 
@@ -65,7 +66,7 @@ StoreOpener SharedFileOpener(const std::vector<ImageMount>& images) {
   };
 }
 
-class ImageDos final : public Dos {
+class ImageDos final : public Dos, public host::IdentitySource {
  public:
   ImageDos(Memory& memory, std::unique_ptr<Dos> host, std::vector<ImageMount> images,
            ImageDosOptions options)
@@ -251,6 +252,25 @@ class ImageDos final : public Dos {
                                        : host_->FindNext(routed->host, found);
     if (rc) state.impl.reset();
     return rc;
+  }
+
+  // A FAT directory entry holds no inode and no change time, and the image
+  // file can be written behind DOS's back with the entry's date and size
+  // kept: an image drive's files have no identity to trust, and a program
+  // that watches files reads them.  The host's drives keep theirs.
+  uint16_t Identify(std::string_view path, host::FileIdentity& out) override {
+    out = host::FileIdentity{};
+    host::DosPath p;
+    if (Route(path, false, p)) return kErrInvalidFunction;
+    return host::IdentifyFile(*host_, path, out);
+  }
+
+  uint16_t IdentifyFound(const FindState& state, host::FileIdentity& out) override {
+    out = host::FileIdentity{};
+    const auto* routed = static_cast<const RoutedFind*>(state.impl.get());
+    if (!routed) return kErrNoMoreFiles;
+    if (routed->cursor) return kErrInvalidFunction;
+    return host::IdentifyFound(*host_, routed->host, out);
   }
 
   uint16_t GetFreeSpace(uint8_t drive, FreeSpace& out) override {
