@@ -26,21 +26,6 @@ int DriveIndex(char letter) {
   return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
 }
 
-uint16_t DosErrorOfCritical(uint8_t code) {
-  switch (code) {
-    case kCritWriteProtect:
-      return kErrWriteProtect;
-    case kCritNotReady:
-      return kErrNotReady;
-    case kCritWriteFault:
-      return kErrWriteFault;
-    case kCritReadFault:
-      return kErrReadFault;
-    default:
-      return kErrGeneralFailure;
-  }
-}
-
 std::string AbsoluteHostDir(const std::string& dir) {
   std::error_code ec;
   const auto abs = std::filesystem::absolute(dir, ec);
@@ -206,10 +191,6 @@ uint16_t HostDos::GetExtFreeSpace(std::string_view root, ExtFreeSpace& out) {
 // critical-error handler is never asked about them.
 
 namespace {
-
-uint16_t DirectError(const Outcome& o) {
-  return o.critical ? DosErrorOfCritical(*o.critical) : o.error;
-}
 
 // What the sector holds now: the file's first 512 bytes, zeros beyond its
 // end or when there is no file.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_outcome.h"
 #include "platform/dos_time.h"
 #include "platform/host/dir_cache.h"
 #include "platform/host/dos_tables.h"
@@ -23,18 +24,6 @@
 #include "platform/host/path_map.h"
 
 namespace ravex::platform::host {
-
-// One attempt of a DOS service: its result, or a critical error that the
-// INT 24h handler must decide about.
-struct Outcome {
-  uint16_t error = kErrNone;
-  std::optional<uint8_t> critical;
-  bool write = false;
-
-  static Outcome Ok() { return {}; }
-  static Outcome Error(uint16_t e) { return {e, std::nullopt, false}; }
-  static Outcome Critical(uint8_t code, bool write) { return {kErrNone, code, write}; }
-};
 
 // The DOS error of a failed host call.  EIO and EROFS are critical errors,
 // not plain errors, and are turned into Outcomes by OutcomeOfErrno.

@@ -16,7 +16,7 @@
 
 #include "platform/image/dir_entry.h"
 #include "platform/image/fat_table.h"
-#include "platform/image/image_outcome.h"
+#include "platform/dos_outcome.h"
 #include "platform/image/image_store.h"
 #include "platform/image/volume_layout.h"
 

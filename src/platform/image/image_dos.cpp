@@ -20,21 +20,6 @@ constexpr int kFirstHandle = 5;
 constexpr int kMaxOpenFiles = 255;
 constexpr DosVersion kFirstVersionWith7303h{7, 10};
 
-uint16_t DosErrorOfCritical(uint8_t code) {
-  switch (code) {
-    case kCritWriteProtect:
-      return kErrWriteProtect;
-    case kCritNotReady:
-      return kErrNotReady;
-    case kCritWriteFault:
-      return kErrWriteFault;
-    case kCritReadFault:
-      return kErrReadFault;
-    default:
-      return kErrGeneralFailure;
-  }
-}
-
 DosStamp LocalStampNow() {
   const time_t now = ::time(nullptr);
   struct tm local {};
@@ -300,13 +285,13 @@ class ImageDos final : public Dos, public host::IdentitySource {
 
   uint16_t AbsoluteRead(uint8_t drive, uint32_t sector, std::array<uint8_t, 512>& data) override {
     if (drive >= 26 || !drives_[drive]) return host_->AbsoluteRead(drive, sector, data);
-    return Direct(drives_[drive]->AbsoluteRead(sector, data));
+    return DirectError(drives_[drive]->AbsoluteRead(sector, data));
   }
 
   uint16_t AbsoluteWrite(uint8_t drive, uint32_t sector,
                          const std::array<uint8_t, 512>& data) override {
     if (drive >= 26 || !drives_[drive]) return host_->AbsoluteWrite(drive, sector, data);
-    return Direct(drives_[drive]->AbsoluteWrite(sector, data));
+    return DirectError(drives_[drive]->AbsoluteWrite(sector, data));
   }
 
  private:
@@ -379,12 +364,6 @@ class ImageDos final : public Dos, public host::IdentitySource {
     });
     g = {clusterBytes, total, available};
     return rc;
-  }
-
-  // Absolute reads and writes give their errors straight back in AX, as DOS
-  // does: the critical-error handler is never asked about them.
-  static uint16_t Direct(const Outcome& o) {
-    return o.critical ? DosErrorOfCritical(*o.critical) : o.error;
   }
 
   // Runs attempt until it ends without a critical error or the handler says

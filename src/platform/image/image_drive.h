@@ -18,7 +18,7 @@
 #include "platform/dos.h"
 #include "platform/dos_time.h"
 #include "platform/image/fat_volume.h"
-#include "platform/image/image_outcome.h"
+#include "platform/dos_outcome.h"
 
 namespace ravex::platform::image {
 
