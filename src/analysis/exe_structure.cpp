@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/byte_io.h"
+
 namespace ravex::analysis {
 
 namespace {
@@ -15,7 +17,7 @@ constexpr std::size_t kInitialCsOffset = 22;
 constexpr uint8_t kNearJump = 0xE9;
 
 uint16_t WordAt(std::span<const uint8_t> bytes, std::size_t offset) {
-  return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+  return support::GetU16(bytes.data() + offset);
 }
 
 bool HasWholeHeader(std::span<const uint8_t> header) {

@@ -2,15 +2,13 @@
 
 #include <cstring>
 
+#include "support/byte_io.h"
+
 namespace ravex::driver {
 
 namespace {
 
 using support::kSettingsRecordSize;
-
-uint16_t WordAt(const uint8_t* bytes, std::size_t offset) {
-  return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
 
 // The settings file is opened so that nobody changes it while it is read;
 // a file locked by another program simply leaves the defaults.
@@ -29,14 +27,14 @@ bool ReadSettingsFile(support::Runtime& rt, const std::string& path, uint8_t* bu
 bool IsIntactRecord(const uint8_t* record) {
   if (record[support::kSettingsMarkerOffset] != support::kSettingsMarker) return false;
   return ChecksumBytes(std::span(record, support::kSettingsChecksumOffset)) ==
-         WordAt(record, support::kSettingsChecksumOffset);
+         support::GetU16(record + support::kSettingsChecksumOffset);
 }
 
 void TakeSwitches(support::Settings& settings) {
   settings.contentCheck =
-      static_cast<int16_t>(WordAt(settings.record.data(), support::kContentCheckOffset));
+      static_cast<int16_t>(support::GetU16(settings.record.data() + support::kContentCheckOffset));
   settings.keepExeHeader =
-      static_cast<int16_t>(WordAt(settings.record.data(), support::kKeepExeHeaderOffset));
+      static_cast<int16_t>(support::GetU16(settings.record.data() + support::kKeepExeHeaderOffset));
 }
 
 }  // namespace
@@ -66,7 +64,7 @@ uint16_t ChecksumBytes(std::span<const uint8_t> bytes) {
   const std::size_t words = m / 2;
   for (std::size_t i = 0; i < words; ++i) {
     const uint16_t k = static_cast<uint16_t>(words - i);
-    const uint16_t t = static_cast<uint16_t>(WordAt(bytes.data(), 2 * i) ^ k);
+    const uint16_t t = static_cast<uint16_t>(support::GetU16(bytes.data() + 2 * i) ^ k);
     // An add with carry of t after a plain add of t: the carry of the first
     // add goes into the second.
     const uint32_t first = uint32_t{sum} + t;

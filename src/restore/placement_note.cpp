@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "support/byte_io.h"
 
 namespace ravex::restore {
 
@@ -17,21 +18,6 @@ constexpr uint8_t kDropCopy = 0x01;
 // length, three sums; then three names of a length byte each; then the sum.
 constexpr std::size_t kFixed = 8 + 1 + 1 + 1 + 4 + 2 + 2 + 4 + 4 + 2 + 2;
 constexpr std::size_t kLongest = kFixed + 3 * 256 + 2;
-
-void Put16(std::vector<uint8_t>& b, uint16_t v) {
-  b.push_back(static_cast<uint8_t>(v & 0xFF));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  Put16(b, static_cast<uint16_t>(v & 0xFFFF));
-  Put16(b, static_cast<uint16_t>(v >> 16));
-}
-uint16_t Get16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Get32(const uint8_t* p) {
-  return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16);
-}
 
 uint16_t ByteSum(const uint8_t* p, std::size_t n) {
   uint16_t s = 0;
@@ -58,15 +44,15 @@ bool Encode(const PlacementNote& note, std::vector<uint8_t>& b) {
   b.push_back(kVersion);
   b.push_back(note.dropCopy ? kDropCopy : 0);
   b.push_back(note.attributes);
-  Put32(b, note.length);
-  Put16(b, note.stamp.time);
-  Put16(b, note.stamp.date);
-  Put32(b, static_cast<uint32_t>(note.cleanLength));
-  Put32(b, note.wholeSum);
-  Put16(b, note.wordSum);
-  Put16(b, note.indexedSum);
+  support::PutU32(b, note.length);
+  support::PutU16(b, note.stamp.time);
+  support::PutU16(b, note.stamp.date);
+  support::PutU32(b, static_cast<uint32_t>(note.cleanLength));
+  support::PutU32(b, note.wholeSum);
+  support::PutU16(b, note.wordSum);
+  support::PutU16(b, note.indexedSum);
   if (!PutName(b, note.name) || !PutName(b, note.output) || !PutName(b, note.copy)) return false;
-  Put16(b, ByteSum(b.data(), b.size()));
+  support::PutU16(b, ByteSum(b.data(), b.size()));
   return true;
 }
 
@@ -74,17 +60,17 @@ bool Decode(const uint8_t* data, std::size_t n, PlacementNote& note) {
   if (n < kFixed + 2 ||
       std::string_view(reinterpret_cast<const char*>(data), kMagic.size()) != kMagic)
     return false;
-  if (Get16(data + n - 2) != ByteSum(data, n - 2)) return false;
+  if (support::GetU16(data + n - 2) != ByteSum(data, n - 2)) return false;
   const uint8_t* p = data + kMagic.size();
   if (p[0] != kVersion || (p[1] & ~kDropCopy) != 0) return false;
   note.dropCopy = (p[1] & kDropCopy) != 0;
   note.attributes = p[2];
-  note.length = Get32(p + 3);
-  note.stamp = {Get16(p + 7), Get16(p + 9)};
-  note.cleanLength = static_cast<int32_t>(Get32(p + 11));
-  note.wholeSum = Get32(p + 15);
-  note.wordSum = Get16(p + 19);
-  note.indexedSum = Get16(p + 21);
+  note.length = support::GetU32(p + 3);
+  note.stamp = {support::GetU16(p + 7), support::GetU16(p + 9)};
+  note.cleanLength = static_cast<int32_t>(support::GetU32(p + 11));
+  note.wholeSum = support::GetU32(p + 15);
+  note.wordSum = support::GetU16(p + 19);
+  note.indexedSum = support::GetU16(p + 21);
   p = data + kFixed;
   const uint8_t* end = data + n - 2;
   return GetName(p, end, note.name) && GetName(p, end, note.output) && GetName(p, end, note.copy) &&

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/byte_io.h"
 #include "support/file_ops.h"
 #include "tables/table_context.h"
 #include "tables/table_stream.h"
@@ -35,7 +36,7 @@ int16_t ReadHeaderUnit(support::Runtime& rt, TableContext& ctx, std::string_view
   uint8_t stamp[kStampSize];
   uint8_t text[kHeaderTextSize];
   if (!ReadTableBytes(rt, ctx, stamp, kStampSize)) return 2;
-  rt.openedTableStamp = {GetU16(stamp), GetU32(stamp + 2)};
+  rt.openedTableStamp = {support::GetU16(stamp), support::GetU32(stamp + 2)};
   if (!ReadTableBytes(rt, ctx, text, kHeaderTextSize)) return 2;
   if (!CheckUnitChecksum(rt, ctx)) return 1;
   const std::string_view got(reinterpret_cast<const char*>(text), kHeaderTextSize);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "support/byte_io.h"
 #include "tables/table_context.h"
 #include "tables/table_stream.h"
 
@@ -61,7 +62,7 @@ class RecordWriter {
     UnitChecksum sum = ctx_.checksum;
     sum.Add(buffer_, static_cast<uint32_t>(fill_));
     uint8_t word[2];
-    PutU16(word, sum.sum);
+    support::PutU16(word, sum.sum);
     const bool ok = Put(word, 2) && Flush();
     ctx_.checksum.Reset();
     return ok;
@@ -81,19 +82,19 @@ class RecordWriter {
 };
 
 void PutFixedFields(uint8_t* f, const RestoreInfo& record) {
-  PutU32(f, static_cast<uint32_t>(record.fileLength));
-  PutU16(f + 4, record.stamp.time);
-  PutU16(f + 6, record.stamp.date);
-  PutU32(f + 8, record.wholeSum);
-  PutU16(f + 12, record.wordSum);
-  PutU16(f + 14, record.indexedSum);
-  PutU16(f + 16, static_cast<uint16_t>(record.blockCount));
+  support::PutU32(f, static_cast<uint32_t>(record.fileLength));
+  support::PutU16(f + 4, record.stamp.time);
+  support::PutU16(f + 6, record.stamp.date);
+  support::PutU32(f + 8, record.wholeSum);
+  support::PutU16(f + 12, record.wordSum);
+  support::PutU16(f + 14, record.indexedSum);
+  support::PutU16(f + 16, static_cast<uint16_t>(record.blockCount));
 }
 
 void PutBlockTail(uint8_t* tail, const RestoreBlock& block) {
-  PutU32(tail, static_cast<uint32_t>(block.fileOffset));
-  PutU32(tail + 4, static_cast<uint32_t>(block.lead));
-  PutU32(tail + 8, static_cast<uint32_t>(block.span));
+  support::PutU32(tail, static_cast<uint32_t>(block.fileOffset));
+  support::PutU32(tail + 4, static_cast<uint32_t>(block.lead));
+  support::PutU32(tail + 8, static_cast<uint32_t>(block.span));
 }
 
 // 0 read, 1 end marker, -1 damaged or unreadable.
@@ -120,25 +121,25 @@ int16_t ReadName(support::Runtime& rt, TableContext& ctx, RestoreInfo& record) {
 }
 
 int16_t BlockCountOf(const uint8_t* f) {
-  return static_cast<int16_t>(GetU16(f + 16));
+  return static_cast<int16_t>(support::GetU16(f + 16));
 }
 bool BlockCountSound(int16_t count) {
   return count >= 0 && count <= kMaxRestoreBlocks;
 }
 
 void TakeFixedFields(const uint8_t* f, RestoreInfo& record) {
-  record.fileLength = static_cast<int32_t>(GetU32(f));
-  record.stamp = {GetU16(f + 4), GetU16(f + 6)};
-  record.wholeSum = GetU32(f + 8);
-  record.wordSum = GetU16(f + 12);
-  record.indexedSum = GetU16(f + 14);
+  record.fileLength = static_cast<int32_t>(support::GetU32(f));
+  record.stamp = {support::GetU16(f + 4), support::GetU16(f + 6)};
+  record.wholeSum = support::GetU32(f + 8);
+  record.wordSum = support::GetU16(f + 12);
+  record.indexedSum = support::GetU16(f + 14);
   record.blockCount = BlockCountOf(f);
 }
 
 void TakeBlockTail(const uint8_t* tail, RestoreBlock& block) {
-  block.fileOffset = static_cast<int32_t>(GetU32(tail));
-  block.lead = static_cast<int32_t>(GetU32(tail + 4));
-  block.span = static_cast<int32_t>(GetU32(tail + 8));
+  block.fileOffset = static_cast<int32_t>(support::GetU32(tail));
+  block.lead = static_cast<int32_t>(support::GetU32(tail + 4));
+  block.span = static_cast<int32_t>(support::GetU32(tail + 8));
 }
 
 bool BlockLengthSound(uint32_t length) {
@@ -190,7 +191,7 @@ bool LayOutUnpacked(TableContext& ctx, RecordLayout& layout) {
     return v.size() - at >= n;
   };
   if (!have(2)) return false;
-  const uint16_t nameBytes = GetU16(v.data());
+  const uint16_t nameBytes = support::GetU16(v.data());
   if (nameBytes == 0 || nameBytes > kMaxNameBytes || !have(2u + nameBytes + kFixedFieldsSize))
     return false;
   const uint8_t* name = v.data() + 2;
@@ -202,7 +203,7 @@ bool LayOutUnpacked(TableContext& ctx, RecordLayout& layout) {
   at += kFixedFieldsSize;
   for (int i = 0; i < count; ++i) {
     if (!have(4)) return false;
-    const uint32_t length = GetU32(v.data() + at);
+    const uint32_t length = support::GetU32(v.data() + at);
     if (!BlockLengthSound(length) || !have(4 + length + kBlockTailSize)) return false;
     layout.blockAt[static_cast<std::size_t>(i)] = at;
     at += 4 + length + kBlockTailSize;
@@ -210,7 +211,7 @@ bool LayOutUnpacked(TableContext& ctx, RecordLayout& layout) {
   if (!have(2)) return false;
   UnitChecksum sum = ctx.checksum;
   sum.Add(v.data(), at);
-  if (sum.sum != GetU16(v.data() + at)) return false;
+  if (sum.sum != support::GetU16(v.data() + at)) return false;
   layout.size = at + 2;
   return true;
 }
@@ -235,7 +236,7 @@ int16_t ReadUnpackedRecord(support::Runtime& rt, TableContext& ctx, RestoreInfo&
   for (int i = 0; i < record.blockCount; ++i) {
     RestoreBlock& block = record.blocks[i];
     const uint8_t* at = v + layout.blockAt[static_cast<std::size_t>(i)];
-    const auto length = static_cast<int32_t>(GetU32(at));
+    const auto length = static_cast<int32_t>(support::GetU32(at));
     if (!AllocateBlockData(rt, block, length)) {
       rt.ShowMessage(kMsgNoMemory);
       return -1;
@@ -266,7 +267,7 @@ int16_t WriteTableRecord(support::Runtime& rt, TableContext& ctx, const RestoreI
   const std::size_t nameLength = NameLength(record);
   uint8_t* head = out.Room(2 + nameLength + 1 + kFixedFieldsSize);
   if (!head) return 1;
-  PutU16(head, static_cast<uint16_t>(nameLength + 1));
+  support::PutU16(head, static_cast<uint16_t>(nameLength + 1));
   if (nameLength > 0) std::memcpy(head + 2, record.name, nameLength);
   head[2 + nameLength] = 0;
   PutFixedFields(head + 3 + nameLength, record);
@@ -274,7 +275,7 @@ int16_t WriteTableRecord(support::Runtime& rt, TableContext& ctx, const RestoreI
     const RestoreBlock& block = record.blocks[i];
     uint8_t length[4];
     uint8_t tail[kBlockTailSize];
-    PutU32(length, static_cast<uint32_t>(block.dataLength));
+    support::PutU32(length, static_cast<uint32_t>(block.dataLength));
     PutBlockTail(tail, block);
     if (!out.Put(length, 4) || !out.Put(block.data, static_cast<std::size_t>(block.dataLength)) ||
         !out.Put(tail, kBlockTailSize)) {

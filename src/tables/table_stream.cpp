@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/byte_io.h"
 #include "support/file_ops.h"
 #include "tables/packed_coding.h"
 
@@ -111,13 +112,13 @@ bool WriteTableBytes(support::Runtime& rt, TableContext& ctx, const uint8_t* byt
 
 bool WriteTableU16(support::Runtime& rt, TableContext& ctx, uint16_t v) {
   uint8_t b[2];
-  PutU16(b, v);
+  support::PutU16(b, v);
   return WriteTableBytes(rt, ctx, b, 2);
 }
 
 bool WriteTableU32(support::Runtime& rt, TableContext& ctx, uint32_t v) {
   uint8_t b[4];
-  PutU32(b, v);
+  support::PutU32(b, v);
   return WriteTableBytes(rt, ctx, b, 4);
 }
 
@@ -138,14 +139,14 @@ bool ReadTableBytes(support::Runtime& rt, TableContext& ctx, uint8_t* bytes, uin
 bool ReadTableU16(support::Runtime& rt, TableContext& ctx, uint16_t& v) {
   uint8_t b[2];
   if (!ReadTableBytes(rt, ctx, b, 2)) return false;
-  v = GetU16(b);
+  v = support::GetU16(b);
   return true;
 }
 
 bool ReadTableU32(support::Runtime& rt, TableContext& ctx, uint32_t& v) {
   uint8_t b[4];
   if (!ReadTableBytes(rt, ctx, b, 4)) return false;
-  v = GetU32(b);
+  v = support::GetU32(b);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Opening and closing the TransferFile, and its attributes.
 #include <cstring>
 
+#include "support/byte_io.h"
 #include "support/file_ops.h"
 #include "transfer/transfer_reader.h"
 
@@ -10,15 +11,14 @@ namespace {
 
 StateStamp StampAt(const uint8_t* p) {
   StateStamp s;
-  s.state = static_cast<uint16_t>(p[0] | (p[1] << 8));
-  for (std::size_t i = 0; i < s.carried.size(); ++i) s.carried[i] = p[2 + i];
+  s.state = support::GetU16(p + kStampStateOffset);
+  for (std::size_t i = 0; i < s.carried.size(); ++i) s.carried[i] = p[kStampCarriedOffset + i];
   return s;
 }
 
 void PutStamp(uint8_t* p, const StateStamp& s) {
-  p[0] = static_cast<uint8_t>(s.state);
-  p[1] = static_cast<uint8_t>(s.state >> 8);
-  for (std::size_t i = 0; i < s.carried.size(); ++i) p[2 + i] = s.carried[i];
+  support::PutU16(p + kStampStateOffset, s.state);
+  for (std::size_t i = 0; i < s.carried.size(); ++i) p[kStampCarriedOffset + i] = s.carried[i];
 }
 
 // Every way out of an open attempt that got as far as the handle.
@@ -59,8 +59,8 @@ bool CutAt(TransferReader& tr, uint32_t position) {
 // as a restoration request.
 bool MarkProcessed(TransferReader& tr) {
   std::array<uint8_t, kTransferHeaderSize> header{};
-  PutStamp(header.data(), tr.current);
-  PutStamp(header.data() + kStateStampSize, tr.current);
+  PutStamp(header.data() + kBaseStampOffset, tr.current);
+  PutStamp(header.data() + kCurrentStampOffset, tr.current);
   if (!CutAt(tr, kTransferHeaderSize)) return false;
   if (support::SeekTo(tr.rt, tr.handle, 0) != 0) return false;
   return support::WriteExact(tr.rt, tr.handle, header.data(), kTransferHeaderSize) == 0;
@@ -95,8 +95,8 @@ int16_t OpenTransferFile(TransferReader& tr, std::string_view path) {
       support::ReadExact(tr.rt, tr.handle, header.data(), kTransferHeaderSize) != 0)
     return GiveUpOpen(tr, path, -2);
 
-  tr.base = StampAt(header.data());
-  tr.current = StampAt(header.data() + kStateStampSize);
+  tr.base = StampAt(header.data() + kBaseStampOffset);
+  tr.current = StampAt(header.data() + kCurrentStampOffset);
   tr.fileLength = static_cast<uint32_t>(length);
   ResetReading(tr);
   if (!KeepPathCopy(tr, path)) return GiveUpOpen(tr, path, -5);

@@ -7,11 +7,9 @@
 #include <string_view>
 
 #include "support/runtime.h"
+#include "transfer/transfer_format.h"
 
 namespace ravex::transfer {
-
-// Longest name an item record may carry (without its zero).
-inline constexpr std::size_t kMaxItemName = 100;
 
 struct TransferItem {
   uint32_t sideOffset = 0;  // value line in the side file; 0 for none

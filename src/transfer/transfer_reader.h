@@ -11,13 +11,11 @@
 
 #include "support/file_ops.h"
 #include "support/runtime.h"
+#include "transfer/transfer_format.h"
 #include "transfer/transfer_item.h"
 
 namespace ravex::transfer {
 
-inline constexpr uint32_t kTransferHeaderSize = 12;
-inline constexpr uint32_t kStateStampSize = 6;
-inline constexpr uint32_t kRecordHeadSize = 10;
 inline constexpr uint32_t kTransferBufferSize = 8192;
 // The longest record: head and a name of kMaxItemName characters (its zero
 // is the head's tenth byte for an empty name).
@@ -25,9 +23,9 @@ inline constexpr uint32_t kLongestRecord = kRecordHeadSize + kMaxItemName;
 
 // RCMD results besides the command letters.
 inline constexpr int16_t kEndOfFile = 0;
-inline constexpr int16_t kCmdBatch = 'B';
-inline constexpr int16_t kCmdRequest = 'R';
-inline constexpr int16_t kCmdZeroTable = 'Z';
+inline constexpr int16_t kCmdBatch = kBatchLetter;
+inline constexpr int16_t kCmdRequest = kRequestLetter;
+inline constexpr int16_t kCmdZeroTable = kZeroTableLetter;
 // RCMD and RITEM error codes.
 inline constexpr int16_t kDamaged = 1;
 inline constexpr int16_t kReadError = 2;
@@ -40,14 +38,6 @@ inline constexpr int16_t kEndOfList = -1;
 inline constexpr int16_t kMarkProcessed = 0;
 inline constexpr int16_t kLeaveUnchanged = 1;
 inline constexpr int16_t kCutRequests = 2;
-
-// A state number and four bytes that belong to the checker and go back
-// into the file unchanged.
-struct StateStamp {
-  uint16_t state = 0;
-  std::array<uint8_t, 4> carried{};
-  friend bool operator==(const StateStamp&, const StateStamp&) = default;
-};
 
 // The reader's state; one instance serves the whole program.
 struct TransferReader {

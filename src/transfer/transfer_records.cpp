@@ -7,19 +7,13 @@
 
 #include "analysis/classify.h"
 #include "analysis/split_path.h"
+#include "support/byte_io.h"
 #include "support/file_ops.h"
 #include "transfer/transfer_reader.h"
 
 namespace ravex::transfer {
 
 namespace {
-
-uint16_t U16At(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t U32At(const uint8_t* p) {
-  return U16At(p) | (uint32_t{U16At(p + 2)} << 16);
-}
 
 uint32_t Unread(const TransferReader& tr) {
   return tr.buffered + tr.notLoaded;
@@ -45,7 +39,7 @@ bool Load(TransferReader& tr) {
 
 // Time, date and size 0 and an empty name: the body of a command or end record.
 bool EmptyBody(const uint8_t* r) {
-  for (uint32_t i = 1; i < kRecordHeadSize; ++i)
+  for (uint32_t i = kRecordKindOffset + 1; i < kRecordHeadSize; ++i)
     if (r[i] != 0) return false;
   return true;
 }
@@ -60,20 +54,20 @@ void Consume(TransferReader& tr, uint32_t n) {
 int32_t ItemNameLength(const TransferReader& tr) {
   uint32_t limit = tr.buffered < kLongestRecord ? tr.buffered : kLongestRecord;
   const uint8_t* r = Record(tr);
-  for (uint32_t i = kRecordHeadSize - 1; i < limit; ++i)
-    if (r[i] == 0) return static_cast<int32_t>(i - (kRecordHeadSize - 1));
+  for (uint32_t i = kRecordNameOffset; i < limit; ++i)
+    if (r[i] == 0) return static_cast<int32_t>(i - kRecordNameOffset);
   return -1;
 }
 
 TransferItem* CopyItem(TransferReader& tr, uint32_t nameLength) {
   const uint8_t* r = Record(tr);
-  const std::string_view name(reinterpret_cast<const char*>(r + kRecordHeadSize - 1), nameLength);
+  const std::string_view name(reinterpret_cast<const char*>(r + kRecordNameOffset), nameLength);
   TransferItem* item = AllocateTransferItem(tr.rt, name);
   if (!item) return nullptr;
-  item->kind = static_cast<char>(r[0]);
-  item->time = U16At(r + 1);
-  item->date = U16At(r + 3);
-  item->size = U32At(r + 5);
+  item->kind = static_cast<char>(r[kRecordKindOffset]);
+  item->time = support::GetU16(r + kRecordTimeOffset);
+  item->date = support::GetU16(r + kRecordDateOffset);
+  item->size = support::GetU32(r + kRecordSizeOffset);
   return item;
 }
 
@@ -111,14 +105,14 @@ int16_t ReadOneItem(TransferReader& tr, TransferItem*& place) {
   if (Unread(tr) < kRecordHeadSize) return kDamaged;
   if (tr.buffered <= kLongestRecord && !Load(tr)) return kReadError;
   const uint8_t* r = Record(tr);
-  switch (r[0]) {
-    case 'E':
+  switch (r[kRecordKindOffset]) {
+    case kEndLetter:
       if (!EmptyBody(r)) return kDamaged;
       Consume(tr, kRecordHeadSize);
       return kEndOfList;
-    case 'A':
-    case 'D':
-    case 'U': {
+    case kAddedLetter:
+    case kDeletedLetter:
+    case kUpdatedLetter: {
       const int32_t n = ItemNameLength(tr);
       if (n < 0) return kDamaged;
       TransferItem* item = CopyItem(tr, static_cast<uint32_t>(n));
@@ -141,9 +135,9 @@ int16_t RCMD(TransferReader& tr) {
   if (tr.buffered < kRecordHeadSize && !Load(tr)) return kReadError;
   const uint8_t* r = Record(tr);
   if (!EmptyBody(r)) return kDamaged;
-  const uint8_t kind = r[0];
-  if (kind != 'B' && kind != 'R' && kind != 'Z') return kDamaged;
-  if (kind == 'R') {
+  const uint8_t kind = r[kRecordKindOffset];
+  if (kind != kBatchLetter && kind != kRequestLetter && kind != kZeroTableLetter) return kDamaged;
+  if (kind == kRequestLetter) {
     if (tr.requestCount == 0) tr.firstRequestOffset = tr.fileLength - tr.notLoaded - tr.buffered;
     // Only "none yet" matters for the offset; the count must not wrap back to it.
     if (tr.requestCount < INT16_MAX) ++tr.requestCount;

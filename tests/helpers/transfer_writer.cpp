@@ -3,31 +3,23 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/byte_io.h"
+
 namespace ravex::testing {
 
 namespace {
-
-void Put16(TransferBytes& b, uint16_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(TransferBytes& b, uint32_t v) {
-  Put16(b, static_cast<uint16_t>(v));
-  Put16(b, static_cast<uint16_t>(v >> 16));
-}
 
 const std::string kBoxes = "\u2591\u2591\u2591";  // three bytes B0h in CP866
 
 }  // namespace
 
-std::array<uint8_t, 6> StampBytes(uint16_t state) {
-  return {static_cast<uint8_t>(state),
-          static_cast<uint8_t>(state >> 8),
-          0xC1,
-          0x5E,
-          static_cast<uint8_t>(0x10 + state),
-          0x7A};
+std::array<uint8_t, transfer::kStateStampSize> StampBytes(uint16_t state) {
+  std::array<uint8_t, transfer::kStateStampSize> b{};
+  support::PutU16(b.data() + transfer::kStampStateOffset, state);
+  const std::array<uint8_t, 4> carried{0xC1, 0x5E, static_cast<uint8_t>(0x10 + state), 0x7A};
+  for (std::size_t i = 0; i < carried.size(); ++i)
+    b[transfer::kStampCarriedOffset + i] = carried[i];
+  return b;
 }
 
 TransferWriter::TransferWriter(uint16_t base, uint16_t current) {
@@ -37,16 +29,16 @@ TransferWriter::TransferWriter(uint16_t base, uint16_t current) {
 
 TransferWriter& TransferWriter::Command(char kind) {
   bytes_.push_back(static_cast<uint8_t>(kind));
-  bytes_.insert(bytes_.end(), 9, 0);
+  bytes_.insert(bytes_.end(), transfer::kRecordHeadSize - 1, 0);
   return *this;
 }
 
 TransferWriter& TransferWriter::Item(char kind, const std::string& name, uint32_t size,
                                      uint16_t time, uint16_t date) {
   bytes_.push_back(static_cast<uint8_t>(kind));
-  Put16(bytes_, time);
-  Put16(bytes_, date);
-  Put32(bytes_, size);
+  support::PutU16(bytes_, time);
+  support::PutU16(bytes_, date);
+  support::PutU32(bytes_, size);
   bytes_.insert(bytes_.end(), name.begin(), name.end());
   bytes_.push_back(0);
   return *this;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "transfer/transfer_format.h"
+
 namespace ravex::testing {
 
 using TransferBytes = std::vector<uint8_t>;
@@ -19,12 +21,12 @@ class TransferWriter {
   TransferWriter(uint16_t base, uint16_t current);
 
   TransferWriter& Command(char kind);  // B, R, Z (or anything, for damage)
-  TransferWriter& Batch() { return Command('B'); }
-  TransferWriter& Request() { return Command('R'); }
-  TransferWriter& Zero() { return Command('Z'); }
+  TransferWriter& Batch() { return Command(transfer::kBatchLetter); }
+  TransferWriter& Request() { return Command(transfer::kRequestLetter); }
+  TransferWriter& Zero() { return Command(transfer::kZeroTableLetter); }
   TransferWriter& Item(char kind, const std::string& name, uint32_t size = 0, uint16_t time = 0,
                        uint16_t date = 0);
-  TransferWriter& End() { return Command('E'); }
+  TransferWriter& End() { return Command(transfer::kEndLetter); }
   TransferWriter& Raw(const TransferBytes& bytes);
 
   const TransferBytes& Bytes() const { return bytes_; }
@@ -33,10 +35,10 @@ class TransferWriter {
   TransferBytes bytes_;
 };
 
-// The 12-byte header a processed file keeps: the stamp twice.
+// The header a processed file keeps: the stamp twice.
 TransferBytes ProcessedHeader(uint16_t state);
-// The six bytes of a stamp as TransferWriter writes it.
-std::array<uint8_t, 6> StampBytes(uint16_t state);
+// The bytes of a stamp as TransferWriter writes it.
+std::array<uint8_t, transfer::kStateStampSize> StampBytes(uint16_t state);
 
 // Host (UTF-8) names of a drive's files under the default name pattern.
 std::string TransferHostName(char drive);

@@ -127,13 +127,13 @@ void LetGoOfChanges(Dos& dos, const DriveFiles& f, Previous& previous) {
     Bytes head;
     PutStamp(head, t.base);
     PutStamp(head, t.current);
-    if (bytes.size() != kHeaderBytes + size + t.requests.size() ||
+    if (bytes.size() != transfer::kTransferHeaderSize + size + t.requests.size() ||
         !std::equal(head.begin(), head.end(), bytes.begin()) ||
         !std::equal(t.requests.begin(), t.requests.end(), bytes.end() - t.requests.size()) ||
-        DigestOf(bytes.data() + kHeaderBytes, size) != digest)
+        DigestOf(bytes.data() + transfer::kTransferHeaderSize, size) != digest)
       return false;
-    bytes.resize(kHeaderBytes + size);
-    bytes.erase(bytes.begin(), bytes.begin() + kHeaderBytes);
+    bytes.resize(transfer::kTransferHeaderSize + size);
+    bytes.erase(bytes.begin(), bytes.begin() + transfer::kTransferHeaderSize);
     out = std::move(bytes);
     return true;
   };

@@ -22,12 +22,12 @@ bool Differs(const FileEntry& a, const FileEntry& b) {
 // same place of the list.
 void Changed(const FileEntry& before, FileEntry& after, const CompareRules& rules, Comparison& c) {
   if (rules.cure && rules.isExecutable && rules.isExecutable(after)) {
-    c.request.push_back(ItemOf('U', after));
+    c.request.push_back(ItemOf(transfer::kUpdatedLetter, after));
     c.side.push_back({after.name, DisplayName(before, after)});
     after = before;
     return;
   }
-  c.batch.push_back(ItemOf('U', after));
+  c.batch.push_back(ItemOf(transfer::kUpdatedLetter, after));
   ++c.changed;
 }
 
@@ -39,10 +39,10 @@ Comparison Compare(const std::vector<FileEntry>& old, std::vector<FileEntry>&& n
   std::size_t i = 0, j = 0;
   while (i < old.size() || j < now.size()) {
     if (j == now.size() || (i < old.size() && old[i].name < now[j].name)) {
-      c.batch.push_back(ItemOf('D', old[i++]));
+      c.batch.push_back(ItemOf(transfer::kDeletedLetter, old[i++]));
       ++c.deleted;
     } else if (i == old.size() || now[j].name < old[i].name) {
-      c.batch.push_back(ItemOf('A', now[j++]));
+      c.batch.push_back(ItemOf(transfer::kAddedLetter, now[j++]));
       ++c.added;
     } else {
       if (Differs(old[i], now[j])) Changed(old[i], now[j], rules, c);
@@ -57,19 +57,20 @@ Comparison Compare(const std::vector<FileEntry>& old, std::vector<FileEntry>&& n
 }
 
 void PutListing(Bytes& out, const std::vector<FileEntry>& files) {
-  std::size_t size = 2 * kRecordHead;
-  for (const FileEntry& e : files) size += kRecordHead + std::min(e.name.size(), kMaxItemName);
+  std::size_t size = 2 * transfer::kRecordHeadSize;
+  for (const FileEntry& e : files)
+    size += transfer::kRecordHeadSize + std::min(e.name.size(), transfer::kMaxItemName);
   out.reserve(out.size() + size);
-  PutCommand(out, 'B');
+  PutCommand(out, transfer::kBatchLetter);
   for (const FileEntry& e : files) {
-    PutU8(out, 'A');
+    PutU8(out, transfer::kAddedLetter);
     PutU16(out, e.time);
     PutU16(out, e.date);
     PutU32(out, e.size);
-    PutText(out, std::string_view(e.name).substr(0, kMaxItemName));
+    PutText(out, std::string_view(e.name).substr(0, transfer::kMaxItemName));
     PutU8(out, 0);
   }
-  PutCommand(out, 'E');
+  PutCommand(out, transfer::kEndLetter);
 }
 
 std::string DisplayName(const FileEntry& before, const FileEntry& after) {

@@ -78,7 +78,7 @@ void PlanFull(const Previous& p, std::vector<FileEntry> now, platform::DosStamp 
   plan.base = 0;
   plan.state = NextState(LastState(p));
   plan.transfer = Header(MakeStamp(0, written), MakeStamp(plan.state, written));
-  PutCommand(plan.transfer, 'Z');
+  PutCommand(plan.transfer, transfer::kZeroTableLetter);
   PutListing(plan.transfer, now);
   // A request still waiting is never lost with the old file.
   if (p.transferOk && p.transfer.hadRequests) {
@@ -148,9 +148,11 @@ Plan MakePlan(const Previous& previous, std::vector<FileEntry> now, const Compar
   // batch could take it past what can be read back is replaced by a listing
   // from scratch.  Every item of the batch and the request names a file of
   // the snapshot or of the drive, which bounds what they add.
-  std::size_t size = kHeaderBytes + 4 * kRecordHead + (processed ? 0 : ChangesSize(previous));
-  for (const FileEntry& e : previous.snapshot.files) size += kRecordHead + e.name.size();
-  for (const FileEntry& e : now) size += kRecordHead + e.name.size();
+  std::size_t size = transfer::kTransferHeaderSize + 4 * transfer::kRecordHeadSize +
+                     (processed ? 0 : ChangesSize(previous));
+  for (const FileEntry& e : previous.snapshot.files)
+    size += transfer::kRecordHeadSize + e.name.size();
+  for (const FileEntry& e : now) size += transfer::kRecordHeadSize + e.name.size();
   if (size > kMaxTransferBytes) {
     PlanFull(previous, std::move(now), written, plan);
     return plan;
@@ -177,9 +179,9 @@ Plan MakePlan(const Previous& previous, std::vector<FileEntry> now, const Compar
     }
     plan.transfer.insert(plan.transfer.end(), changes->begin(), changes->end());
   }
-  PutBlock(plan.transfer, 'B', c.batch);
+  PutBlock(plan.transfer, transfer::kBatchLetter, c.batch);
   if (!c.request.empty()) {
-    PutBlock(plan.transfer, 'R', c.request);
+    PutBlock(plan.transfer, transfer::kRequestLetter, c.request);
     plan.request = true;
     plan.side = EncodeSideFile(c.side);
   }

@@ -8,7 +8,7 @@ namespace {
 
 // The nine bytes after a command or end letter are all zero.
 bool ZeroFields(ByteReader& in) {
-  for (std::size_t i = 1; i < kRecordHead; ++i) {
+  for (std::size_t i = 1; i < transfer::kRecordHeadSize; ++i) {
     if (in.U8() != 0) return false;
   }
   return in.ok();
@@ -25,7 +25,7 @@ bool SkipItem(ByteReader& in) {
   in.U16();
   in.U16();
   in.U32();
-  for (std::size_t n = 0; n <= kMaxItemName; ++n) {
+  for (std::size_t n = 0; n <= transfer::kMaxItemName; ++n) {
     const uint8_t c = in.U8();
     if (!in.ok()) return false;
     if (c == 0) return true;
@@ -37,8 +37,10 @@ bool SkipItemList(ByteReader& in) {
   for (;;) {
     const uint8_t kind = in.U8();
     if (!in.ok()) return false;
-    if (kind == 'E') return ZeroFields(in);
-    if (kind != 'A' && kind != 'D' && kind != 'U') return false;
+    if (kind == transfer::kEndLetter) return ZeroFields(in);
+    if (kind != transfer::kAddedLetter && kind != transfer::kDeletedLetter &&
+        kind != transfer::kUpdatedLetter)
+      return false;
     if (!SkipItem(in)) return false;
   }
 }
@@ -57,12 +59,12 @@ bool ParseTransfer(const Bytes& bytes, ExistingTransfer& out) {
     const std::size_t at = in.position();
     const uint8_t kind = in.U8();
     if (!ZeroFields(in)) return false;
-    if (kind == 'Z') {
+    if (kind == transfer::kZeroTableLetter) {
       if (!first) return false;
-    } else if (kind == 'B' || kind == 'R') {
+    } else if (kind == transfer::kBatchLetter || kind == transfer::kRequestLetter) {
       // Requests are the last blocks; a batch after one breaks the grammar.
-      if (kind == 'B' && out.hadRequests) return false;
-      if (kind == 'R' && !out.hadRequests) {
+      if (kind == transfer::kBatchLetter && out.hadRequests) return false;
+      if (kind == transfer::kRequestLetter && !out.hadRequests) {
         out.hadRequests = true;
         firstRequest = at;
       }
@@ -72,7 +74,7 @@ bool ParseTransfer(const Bytes& bytes, ExistingTransfer& out) {
     }
     first = false;
   }
-  out.changes.assign(bytes.begin() + kHeaderBytes, bytes.begin() + firstRequest);
+  out.changes.assign(bytes.begin() + transfer::kTransferHeaderSize, bytes.begin() + firstRequest);
   out.requests.assign(bytes.begin() + firstRequest, bytes.end());
   return true;
 }
@@ -82,8 +84,8 @@ std::vector<std::string> RequestedNames(const Bytes& requests) {
   ByteReader in(requests);
   while (in.left() > 0) {
     const uint8_t kind = in.U8();
-    if (kind == 'R' || kind == 'E') {
-      for (std::size_t i = 1; i < kRecordHead; ++i) in.U8();
+    if (kind == transfer::kRequestLetter || kind == transfer::kEndLetter) {
+      for (std::size_t i = 1; i < transfer::kRecordHeadSize; ++i) in.U8();
       continue;
     }
     in.U16();
@@ -104,7 +106,7 @@ void PutStamp(Bytes& out, const Stamp& stamp) {
 
 void PutCommand(Bytes& out, char kind) {
   PutU8(out, static_cast<uint8_t>(kind));
-  for (std::size_t i = 1; i < kRecordHead; ++i) PutU8(out, 0);
+  for (std::size_t i = 1; i < transfer::kRecordHeadSize; ++i) PutU8(out, 0);
 }
 
 void PutItem(Bytes& out, const Item& item) {
@@ -112,14 +114,14 @@ void PutItem(Bytes& out, const Item& item) {
   PutU16(out, item.time);
   PutU16(out, item.date);
   PutU32(out, item.size);
-  PutText(out, item.name.substr(0, kMaxItemName));
+  PutText(out, item.name.substr(0, transfer::kMaxItemName));
   PutU8(out, 0);
 }
 
 void PutBlock(Bytes& out, char command, const std::vector<Item>& items) {
   PutCommand(out, command);
   for (const Item& item : items) PutItem(out, item);
-  PutCommand(out, 'E');
+  PutCommand(out, transfer::kEndLetter);
 }
 
 Bytes EncodeSideFile(const std::vector<SidePair>& pairs) {

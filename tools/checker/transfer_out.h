@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "byte_io.h"
+#include "transfer/transfer_format.h"
 
 namespace ravex::checker {
 
-inline constexpr std::size_t kHeaderBytes = 12;
-inline constexpr std::size_t kRecordHead = 10;
-inline constexpr std::size_t kMaxItemName = 100;
 // The longest side-file key line and value line.
 inline constexpr std::size_t kMaxSideKey = 99;
 inline constexpr std::size_t kMaxSideValue = 260;
@@ -25,18 +23,14 @@ inline constexpr std::string_view kSideFileHeader = "Ravex to Cure tmp file v1\r
 // scratch, and a drive whose listing alone would is refused with a message.
 inline constexpr uint32_t kMaxTransferBytes = 1u << 30;
 
-struct Stamp {
-  uint16_t state = 0;
-  std::array<uint8_t, 4> carried{};  // ours: DOS time and date of writing
-  friend bool operator==(const Stamp&, const Stamp&) = default;
-};
+using Stamp = transfer::StateStamp;
 
 struct Item {
-  char kind = 'A';
+  char kind = transfer::kAddedLetter;
   uint16_t time = 0;
   uint16_t date = 0;
   uint32_t size = 0;
-  std::string name;  // at most kMaxItemName characters
+  std::string name;  // at most transfer::kMaxItemName characters
 };
 
 // What an earlier TransferFile holds: its stamps, its records up to the
