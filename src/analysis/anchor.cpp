@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "analysis/blocks.h"
-#include "analysis/capture_messages.h"
 #include "support/file_ops.h"
+#include "ui/resource_ids.h"
 
 namespace ravex::analysis {
 
@@ -229,7 +229,7 @@ int16_t FindAnchor(support::Runtime& rt, tables::RestoreInfo& info, int32_t s, i
   if (int64_t{e} - s <= kSampleSize) {
     tables::RestoreBlock* block = AppendBlock(info);
     if (!block) {
-      rt.ShowMessage(kMsgFltBlkError);
+      rt.ShowMessage(ui::kMsgFltBlkError);
       return 1;
     }
     block->fileOffset = s;
@@ -253,7 +253,7 @@ int16_t FindAnchor(support::Runtime& rt, tables::RestoreInfo& info, int32_t s, i
   tables::RestoreBlock* block = AppendBlock(info);
   if (!block) {
     rt.heap().Release(sample);
-    rt.ShowMessage(kMsgFltBlkError);
+    rt.ShowMessage(ui::kMsgFltBlkError);
     return 1;
   }
   block->data = sample;

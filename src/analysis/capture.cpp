@@ -5,11 +5,11 @@
 
 #include "analysis/anchor.h"
 #include "analysis/blocks.h"
-#include "analysis/capture_messages.h"
 #include "analysis/exe_structure.h"
 #include "analysis/file_sums.h"
 #include "analysis/split_path.h"
 #include "support/file_ops.h"
+#include "ui/resource_ids.h"
 
 namespace ravex::analysis {
 
@@ -122,7 +122,7 @@ void WatchGaps(const RestoreInfo& info, GapScanner& scanner) {
 int16_t Flt_Blk(support::Runtime& rt, RestoreInfo& info, const GapScanner& scanner) {
   const bool covered = ForEachGap(info, info.blockCount, [&](int32_t end, int32_t next) {
     if (next < end) {
-      rt.ShowMessage(kMsgFltBlkError);
+      rt.ShowMessage(ui::kMsgFltBlkError);
       return false;
     }
     if (next == end) return true;
@@ -151,14 +151,14 @@ int16_t ReadBlockData(support::Runtime& rt, RestoreInfo& info) {
 RestoreInfo* CaptureRestoreInfo(support::Runtime& rt, std::string_view name) {
   name = name.substr(0, name.find('\0'));
   if (name.size() >= kMaxCaptureName) {
-    rt.ShowMessage(kMsgNameTooLong);
+    rt.ShowMessage(ui::kMsgNameTooLong);
     return nullptr;
   }
   RestoreInfo* info = NewRecord(rt, name);
   if (!info) return nullptr;
   if (!OpenAndMeasure(rt, *info)) return Drop(rt, info);
   if (info->fileLength == 0) {
-    rt.ShowMessage(kMsgZeroLength);
+    rt.ShowMessage(ui::kMsgZeroLength);
     return Drop(rt, info);
   }
 
@@ -190,7 +190,7 @@ RestoreInfo* CaptureRestoreInfo(support::Runtime& rt, std::string_view name) {
   if (!analyse) return info;
 
   if (!entryValid) {
-    rt.ShowMessage(kMsgBadStructure);
+    rt.ShowMessage(ui::kMsgBadExeStructure);
     return Drop(rt, info);
   }
   if (Flt_Blk(rt, *info, scanner) != 0) return Drop(rt, info);

@@ -8,12 +8,13 @@
 
 #include "driver/run_options.h"
 #include "platform/machine.h"
+#include "ui/resource_ids.h"
 
 namespace ravex::driver {
 
 // Strings of the string table the parser prints itself.
-inline constexpr int kStringUnknownOption = 24;
-inline constexpr int kStringPathTooLong = 25;
+using ui::kStringPathTooLong;
+using ui::kStringUnknownOption;
 
 struct CommandLineContext {
   platform::Machine& machine;

@@ -8,13 +8,14 @@
 
 #include "platform/machine.h"
 #include "support/runtime.h"
+#include "ui/resource_ids.h"
 
 namespace ravex::driver {
 
-inline constexpr int16_t kMsgNotBootedFromFloppy = 305;
-inline constexpr int16_t kMsgBootSectorUnreadable = 307;
-inline constexpr int16_t kMsgNotStartedFromFloppy = 312;
-inline constexpr int16_t kMsgFloppyNotProtected = 313;
+using ui::kMsgBootSectorUnreadable;
+using ui::kMsgFloppyNotProtected;
+using ui::kMsgNotBootedFromFloppy;
+using ui::kMsgNotStartedFromFloppy;
 
 // 0 when every condition holds; -1 when one failed and the user declined
 // the reboot (Esc), or when the floppy's boot sector could not be read.

@@ -8,6 +8,7 @@
 #include "restore/interrupted.h"
 #include "support/file_ops.h"
 #include "ui/choice.h"
+#include "ui/resource_ids.h"
 #include "ui/status_line.h"
 
 namespace ravex::driver {
@@ -15,15 +16,6 @@ namespace ravex::driver {
 namespace {
 
 using maintenance::Workspace;
-
-inline constexpr int16_t kHintAnalysingState = 12;
-inline constexpr int16_t kHintFinishingDisk = 17;
-inline constexpr int16_t kMsgNoTable = 0;
-inline constexpr int16_t kMsgNothingPrepared = 1;
-inline constexpr int16_t kMsgTransferDoesNotFit = 2;
-inline constexpr int16_t kMsgReaderInternal = 17;
-inline constexpr int16_t kMsgProcessed = 18;
-inline constexpr int16_t kMsgNoRoom = 22;
 
 uint32_t SecondsSince1970() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -173,7 +165,7 @@ int16_t ByRecords(Workspace& w) {
     case 1:
       return kRequestPending;
     default:
-      w.rt.ShowMessage(kMsgReaderInternal);
+      w.rt.ShowMessage(ui::kMsgReaderInternal);
       return kRefusedReaderError;
   }
 }
@@ -213,10 +205,10 @@ int16_t DecideDriveAction(Workspace& w, const tables::DrivePaths& paths, bool re
     return kCreate;
   }
   if (c != 0) {
-    w.rt.ShowMessage(t != 0 ? kMsgTransferDoesNotFit : kMsgNoTable);
+    w.rt.ShowMessage(t != 0 ? ui::kMsgTransferDoesNotFit : ui::kMsgNoTable);
     return kRefusedMismatch;
   }
-  if (!restorationMode) w.rt.ShowMessage(kMsgNothingPrepared);
+  if (!restorationMode) w.rt.ShowMessage(ui::kMsgNothingPrepared);
   return kRefusedNothingPrepared;
 }
 
@@ -225,14 +217,14 @@ DriveResult UpdateDriveTables(Workspace& w, const tables::DrivePaths& paths, boo
   if (!restorationMode && HasRoomForUpdate(w.rt, w.oldTable)) {
     CloseContext(w.rt, w.oldTable);
     transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
-    w.rt.ShowMessage(kMsgNoRoom);
+    w.rt.ShowMessage(ui::kMsgNoRoom);
     RestoreHidden(w, paths, restoreHidden);
     return ResultOfStopCode(w.rt.stopCode);
   }
   // A failed creation leaves the context closed: every write then fails.
   tables::CreateTable(w.rt, paths.newTable, w.newTable);
   int16_t f = maintenance::UpdateTables(w, restorationMode, tableType);
-  ui::ShowHint(w.ui, kHintFinishingDisk);
+  ui::ShowHint(w.ui, ui::kHintFinishingDisk);
   if (!FinishNewTable(w, IsComplete(f)) && IsComplete(f)) f = maintenance::kUpdateWriteFailed;
   CloseContext(w.rt, w.oldTable);
   const DriveResult result = FinishUpdate(w, paths, f);
@@ -244,7 +236,7 @@ DriveResult CreateDriveTables(Workspace& w, const tables::DrivePaths& paths, boo
                               int16_t tableType) {
   tables::CreateTable(w.rt, paths.newTable, w.newTable);
   int16_t r = maintenance::CreateTables(w, w.newTable, tableType);
-  ui::ShowHint(w.ui, kHintFinishingDisk);
+  ui::ShowHint(w.ui, ui::kHintFinishingDisk);
   const bool complete = r == 0 || r == 2;
   if (!FinishNewTable(w, complete) && complete) r = -4;
   CloseContext(w.rt, w.oldTable);
@@ -268,7 +260,7 @@ DriveResult ProcessDrive(Workspace& w, char drive, std::string_view tableDir, in
   CloseContext(w.rt, w.newTable);
   ui::ShowFreeMemory(w.ui);
   ui::ShowDrive(w.ui, drive);
-  ui::ShowHint(w.ui, kHintAnalysingState);
+  ui::ShowHint(w.ui, ui::kHintAnalysingState);
 
   tables::DrivePaths paths;
   if (!tables::BuildDrivePaths(w.rt, tableType, tableDir, drive, paths)) return kDriveNext;
@@ -303,7 +295,7 @@ DriveResult ProcessDrive(Workspace& w, char drive, std::string_view tableDir, in
       RestoreHidden(w, paths, restoreHidden);
       return kDriveNext;
     case kNothingToDo:
-      if (!restorationMode) w.rt.ShowMessage(kMsgProcessed);
+      if (!restorationMode) w.rt.ShowMessage(ui::kMsgProcessed);
       CloseContext(w.rt, w.oldTable);
       transfer::CloseTransferFile(w.reader, transfer::kMarkProcessed);
       RestoreHidden(w, paths, restoreHidden);

@@ -15,6 +15,7 @@
 #include "ui/cursor.h"
 #include "ui/hook_actions.h"
 #include "ui/message_box.h"
+#include "ui/resource_ids.h"
 #include "ui/resources.h"
 #include "ui/screen.h"
 #include "ui/status_line.h"
@@ -30,15 +31,6 @@ constexpr int kExitInterrupted = 3;
 constexpr int kExitPreconditions = 4;
 constexpr int kExitBadStart = 99;
 constexpr uint32_t kMinimumFreeHeap = 65536;
-
-constexpr int kStringUnknownParameter = 26;
-constexpr int kStringOldDos = 27;
-constexpr int kStringTitle = 29;
-
-constexpr int16_t kPaletteTitle = 5;
-constexpr int16_t kHintNone = 0;
-constexpr int16_t kHintAnalysingEnvironment = 11;
-constexpr int16_t kHintNotice = 18;
 
 void PrintString(platform::Machine& m, int n) {
   if (const char* s = ui::GetString(static_cast<int16_t>(n))) m.WriteStdout(s);
@@ -63,7 +55,8 @@ void PaintBackground(ui::Ui& ui, uint16_t plain) {
 }
 
 void DrawTitleLine(ui::Ui& ui) {
-  ui::PrintAt(ui, ui::GetString(kStringTitle), 1, 1, ui::kScreenColumns, ui.Colour(kPaletteTitle));
+  ui::PrintAt(ui, ui::GetString(ui::kStringTitle), 1, 1, ui::kScreenColumns,
+              ui.Colour(ui::kPaletteWindowAccent));
 }
 
 class Program {
@@ -75,14 +68,14 @@ class Program {
 
   int Run() {
     if (DosTooOld(m_.dos().Version())) {
-      PrintString(m_, kStringOldDos);
+      PrintString(m_, ui::kStringOldDos);
       return kExitBadStart;
     }
     if (args_.empty()) return kExitBadStart;
     m_.DelayMs(1);
     CommandLineContext ctx{m_, [this](int n) { PrintString(m_, n); }};
     if (ParseCommandLine(ctx, args_, opts_) != 0) {
-      PrintString(m_, kStringUnknownParameter);
+      PrintString(m_, ui::kStringUnknownParameter);
       return kExitBadStart;
     }
     if (!SetUpScreen()) return kExitBadStart;
@@ -115,7 +108,7 @@ class Program {
     }
     ui::InstallCriticalErrorHandler(ui_);
     ui::ShowClock(ui_);
-    ui::ShowHint(ui_, kHintAnalysingEnvironment);
+    ui::ShowHint(ui_, ui::kHintAnalysingEnvironment);
     LoadSettings(rt_, opts_);
     if (opts_.restorationMode && CheckRestorationPreconditions(rt_, m_.ProgramPath()) != 0)
       return kExitPreconditions;
@@ -136,7 +129,7 @@ class Program {
 
   void RunDriveLoop() {
     for (uint16_t i = 0; i < opts_.drives.count; ++i) {
-      ui::ShowHint(ui_, kHintNone);
+      ui::ShowHint(ui_, ui::kHintNone);
       if (rt_.stopCode == support::kStopProgram) break;
       rt_.stopCode = support::kStopNone;
       const DriveResult result = ProcessDrive(opts_.drives.letters[i]);
@@ -154,23 +147,23 @@ class Program {
     if (rt_.stopCode != support::kStopNone) return kExitInterrupted;
     if (!opts_.restorationMode) return kExitNormal;
     if (rt_.requestFound == 0) {
-      rt_.ShowMessage(314);
+      rt_.ShowMessage(ui::kMsgNoRequestFound);
       return 2;
     }
     if (rt_.restoreOutcome == 1) {
-      ui::ShowHint(ui_, kHintNotice);
-      rt_.ShowMessage(318);
+      ui::ShowHint(ui_, ui::kHintNotice);
+      rt_.ShowMessage(ui::kMsgAllRestored);
       return kExitNormal;
     }
     if (rt_.restoreOutcome == 0) {
-      rt_.ShowMessage(319);
+      rt_.ShowMessage(ui::kMsgSomeNotRestored);
       return 1;
     }
     return kExitNormal;
   }
 
   int ShutDown(int code) {
-    ui::ShowHint(ui_, kHintNotice);
+    ui::ShowHint(ui_, ui::kHintNotice);
     support::RestoreSystemHooks(hooks_);
     if (!opts_.noScreenRestore) {
       ui::RestoreFirstCursor(ui_);

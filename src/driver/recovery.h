@@ -8,12 +8,13 @@
 
 #include "maintenance/workspace.h"
 #include "tables/table_names.h"
+#include "ui/resource_ids.h"
 
 namespace ravex::driver {
 
 // Messages that say what was done.
-inline constexpr int16_t kMsgInterruptedWorkFinished = 315;
-inline constexpr int16_t kMsgUnfinishedTableRemoved = 316;
+using ui::kMsgInterruptedWorkFinished;
+using ui::kMsgUnfinishedTableRemoved;
 
 // Results of FindInterruptedRun.
 inline constexpr int16_t kNothingLeft = 0;

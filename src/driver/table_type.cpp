@@ -3,6 +3,7 @@
 #include "ui/choice.h"
 #include "ui/input_dialog.h"
 #include "ui/message_box.h"
+#include "ui/resource_ids.h"
 #include "ui/resources.h"
 #include "ui/screen.h"
 #include "ui/window.h"
@@ -15,20 +16,15 @@ constexpr int16_t kPanelColumn = 6;
 constexpr int16_t kPanelRow = 15;
 constexpr int16_t kPanelWidth = 67;
 constexpr int16_t kPanelHeightLayout = 24;
-constexpr int16_t kPanelFrameColour = 5;
-constexpr int16_t kPanelTextColour = 10;
 constexpr int16_t kTableTypeBlock = 4;
 
 constexpr int kChoiceGeneral = 1;
 constexpr int kChoicePersonal = 2;
-constexpr int16_t kMessageNoTableType = 310;
 
 constexpr std::size_t kDirBufferBytes = 100;
-constexpr int16_t kDirTitleString = 30;
 constexpr int16_t kDirPromptBlock = 5;
 constexpr int16_t kDirColumn = 15;
 constexpr int16_t kDirWidth = 50;
-constexpr int16_t kDirInputColour = 3;
 
 // The explanation below the question; false when there is no memory for it
 // (the question is asked without it then).
@@ -36,9 +32,9 @@ bool OpenExplanation(ui::Ui& ui) {
   const int16_t h = ui::GetLayoutValue(kPanelHeightLayout);
   if (ui::OpenWindow(ui, kPanelColumn, kPanelRow, kPanelWidth, h, 1) != 0) return false;
   ui::DrawFrame(ui, kPanelColumn + 1, kPanelRow + 1, kPanelWidth - 2, static_cast<int16_t>(h - 2),
-                1, nullptr, ui.Colour(kPanelFrameColour));
+                1, nullptr, ui.Colour(ui::kPaletteWindowAccent));
   ui::DrawLines(ui, kPanelColumn, kPanelRow, kPanelWidth, ui::GetTextBlock(kTableTypeBlock), h,
-                ui.Colour(kPanelTextColour));
+                ui.Colour(ui::kPaletteWindowText));
   return true;
 }
 
@@ -74,7 +70,7 @@ int16_t ChooseTableType(ui::Ui& ui, RunOptions& options) {
         return ChoosePersonal(ui, options);
       default:
         if (ui.rt.stopCode == support::kStopProgram) return kTableTypeAbandoned;
-        if (ui::ShowMessage(ui, kMessageNoTableType) == 0) return kTableTypeAbandoned;
+        if (ui::ShowMessage(ui, ui::kMsgNoTableType) == 0) return kTableTypeAbandoned;
         break;
     }
   }
@@ -83,14 +79,14 @@ int16_t ChooseTableType(ui::Ui& ui, RunOptions& options) {
 std::optional<std::string> AskPersonalTableDir(ui::Ui& ui, std::string_view current) {
   std::string dir(current.substr(0, kDirBufferBytes - 1));
   ui::InputDialog dialog;
-  dialog.title = ui::GetString(kDirTitleString);
+  dialog.title = ui::GetString(ui::kStringDirectoryTitle);
   dialog.lines = ui::GetTextBlock(kDirPromptBlock);
   dialog.lineCount = ui::GetTextBlockLineCount(kDirPromptBlock);
   dialog.x = kDirColumn;
   dialog.y = static_cast<int16_t>((ui::kScreenRows - dialog.lineCount) / 2 - 2);
   dialog.width = kDirWidth;
-  dialog.boxAttr = ui.Colour(kPanelTextColour);
-  dialog.inputAttr = ui.Colour(kDirInputColour);
+  dialog.boxAttr = ui.Colour(ui::kPaletteWindowText);
+  dialog.inputAttr = ui.Colour(ui::kPaletteInverse);
   dialog.shadow = 1;
   if (!ui::RunInputDialog(ui, dir, static_cast<int16_t>(kDirBufferBytes),
                           static_cast<int16_t>(dir.size()), dialog))

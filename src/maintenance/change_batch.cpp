@@ -4,6 +4,7 @@
 
 #include "analysis/classify.h"
 #include "maintenance/update_tables.h"
+#include "ui/resource_ids.h"
 #include "ui/status_line.h"
 
 namespace ravex::maintenance {
@@ -11,8 +12,6 @@ namespace ravex::maintenance {
 namespace {
 
 using transfer::TransferItem;
-
-inline constexpr int16_t kMsgBadTransferState = 16;
 
 bool Qualifies(Workspace& w, const TransferItem& item) {
   std::string name(item.NameView());
@@ -42,7 +41,7 @@ bool FoldInto(Workspace& w, TransferItem& old, const TransferItem& change) {
       old.size = change.size;
       return true;
     default:
-      w.rt.ShowMessage(kMsgBadTransferState);
+      w.rt.ShowMessage(ui::kMsgBadTransferState);
       return false;
   }
 }

@@ -1,5 +1,7 @@
 #include "maintenance/change_list.h"
 
+#include "ui/resource_ids.h"
+
 namespace ravex::maintenance {
 
 namespace {
@@ -94,22 +96,22 @@ transfer::TransferItem* ListNext(ChangeList& list) {
 void ReportListError(support::Runtime& rt, int16_t code) {
   switch (code) {
     case kListAlreadyOpen:
-      rt.ShowMessage(10);
+      rt.ShowMessage(ui::kMsgListAlreadyOpen);
       break;
     case kListNotOpen:
-      rt.ShowMessage(11);
+      rt.ShowMessage(ui::kMsgListNotOpen);
       break;
     case kListNoMemory:
       rt.ShowMessage(support::kMsgNoMemory);
       break;
     case kListDuplicate:
-      rt.ShowMessage(12);
+      rt.ShowMessage(ui::kMsgListDuplicate);
       break;
     case kListNoCurrent:
-      rt.ShowMessage(13);
+      rt.ShowMessage(ui::kMsgListNoCurrent);
       break;
     default:
-      rt.ShowMessage(14);
+      rt.ShowMessage(ui::kMsgListBadErrorCode);
       break;
   }
 }

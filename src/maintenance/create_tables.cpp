@@ -9,6 +9,7 @@
 #include "ui/choice.h"
 #include "ui/poll.h"
 #include "ui/progress.h"
+#include "ui/resource_ids.h"
 #include "ui/status_line.h"
 #include "ui/window.h"
 
@@ -18,11 +19,6 @@ namespace {
 
 using transfer::TransferItem;
 
-inline constexpr int16_t kHintReadingTransfer = 10;
-inline constexpr int16_t kMsgOnlyFullCreation = 3;
-inline constexpr int16_t kMsgRequestInCreation = 4;
-inline constexpr int16_t kMsgNotAnAddition = 9;
-inline constexpr int16_t kMsgBadTransferState = 16;
 inline constexpr int kChoiceCreateNow = 2;
 
 // False when the user leaves the creation to the Windows edition.
@@ -50,9 +46,9 @@ int16_t DropBatch(Workspace& w) {
 // A command where the full listing should come: the message it deserves.
 int16_t Misplaced(Workspace& w, int16_t c) {
   if (c == transfer::kEndOfFile) {
-    w.rt.ShowMessage(kMsgOnlyFullCreation);
+    w.rt.ShowMessage(ui::kMsgOnlyFullCreation);
   } else if (c == transfer::kCmdRequest) {
-    w.rt.ShowMessage(kMsgRequestInCreation);
+    w.rt.ShowMessage(ui::kMsgRequestInCreation);
   } else {
     transfer::ReportRcmdError(w.rt, c);
   }
@@ -90,7 +86,7 @@ int16_t ReadLaterBatches(Workspace& w, AnalysisWindow& window, tables::TableCont
       continue;
     }
     if (c == transfer::kCmdRequest) {
-      w.rt.ShowMessage(kMsgRequestInCreation);
+      w.rt.ShowMessage(ui::kMsgRequestInCreation);
     } else {
       transfer::ReportRcmdError(w.rt, c);
     }
@@ -102,7 +98,7 @@ int16_t CreateInWindow(Workspace& w, AnalysisWindow& window, tables::TableContex
                        int16_t tableType) {
   const int16_t n = PrescanRequests(w);
   if (n != 0 && n != kPrescanFailed && n != kPrescanZeroTable) {
-    w.rt.ShowMessage(kMsgRequestInCreation);
+    w.rt.ShowMessage(ui::kMsgRequestInCreation);
     return -1;
   }
   if (FindFullList(w) != 0) return -1;
@@ -118,7 +114,7 @@ int16_t CreateInWindow(Workspace& w, AnalysisWindow& window, tables::TableContex
 
 int16_t CreateTables(Workspace& w, tables::TableContext& newTable, int16_t tableType) {
   if (!CreationWanted(w)) return support::kStopProgram;
-  ui::ShowHint(w.ui, kHintReadingTransfer);
+  ui::ShowHint(w.ui, ui::kHintReadingTransfer);
   AnalysisWindow window(w.ui);
   if (!window.Open()) {
     w.rt.ShowMessage(support::kMsgNoMemory);
@@ -147,7 +143,7 @@ int16_t ReadFullList(Workspace& w) {
     ui::ShowProgressName(w.ui, item->NameView());
     if (item->kind != 'A') {
       transfer::ReleaseTransferItem(w.rt, item);
-      w.rt.ShowMessage(kMsgNotAnAddition);
+      w.rt.ShowMessage(ui::kMsgNotAnAddition);
       return 1;
     }
     std::string name(item->NameView());
@@ -192,7 +188,7 @@ int16_t CaptureAllFiles(Workspace& w, tables::TableContext& newTable, int16_t hi
       // Merging a full listing leaves additions only; anything else means
       // the list is not what it should be, and the user has to know why no
       // table comes.
-      w.rt.ShowMessage(kMsgBadTransferState);
+      w.rt.ShowMessage(ui::kMsgBadTransferState);
       result = -2;
       break;
     }

@@ -7,11 +7,12 @@
 #include <string_view>
 
 #include "maintenance/workspace.h"
+#include "ui/resource_ids.h"
 
 namespace ravex::maintenance {
 
-inline constexpr int16_t kHintCreateGeneral = 2;
-inline constexpr int16_t kHintCreatePersonal = 4;
+using ui::kHintCreateGeneral;
+using ui::kHintCreatePersonal;
 
 // 0 complete; 2 complete but some file could not be captured; 55 the user
 // left at the Windows-edition question or ended the work; 50 stop this disk;

@@ -3,15 +3,12 @@
 #include "analysis/capture.h"
 #include "ui/poll.h"
 #include "ui/progress.h"
+#include "ui/resource_ids.h"
 #include "ui/status_line.h"
 
 namespace ravex::maintenance {
 
 namespace {
-
-inline constexpr int16_t kMsgTableUnreadable = 214;
-inline constexpr int16_t kMsgTableStructure = 215;
-inline constexpr int16_t kHintFinishingDisk = 17;
 
 void ReleaseHeldRecord(Workspace& w) {
   tables::ReleaseRestoreInfo(w.rt, w.merge.record);
@@ -27,7 +24,7 @@ int16_t TakeItem(Workspace& w) {
   if (kind == 'A' || kind == 'U') return kStepCapture;
   if (kind == 'D') return kStepDrop;
   ReleaseHeldRecord(w);
-  w.rt.ShowMessage(kMsgTableStructure);
+  w.rt.ShowMessage(ui::kMsgTableStructure);
   return kStepFail;
 }
 
@@ -48,8 +45,8 @@ bool LoadRecord(Workspace& w, tables::TableContext& oldTable) {
     w.merge.tableExhausted = true;
     return true;
   }
-  w.rt.ShowMessage(kMsgTableUnreadable);
-  ui::ShowHint(w.ui, kHintFinishingDisk);
+  w.rt.ShowMessage(ui::kMsgTableUnreadable);
+  ui::ShowHint(w.ui, ui::kHintFinishingDisk);
   return false;
 }
 

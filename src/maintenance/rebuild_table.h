@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "maintenance/workspace.h"
+#include "ui/resource_ids.h"
 
 namespace ravex::maintenance {
 
@@ -18,8 +19,8 @@ inline constexpr int16_t kStepDone = -1;
 inline constexpr int16_t kStepFail = -11;
 
 // Hints of the update (general and personal tables).
-inline constexpr int16_t kHintUpdateGeneral = 1;
-inline constexpr int16_t kHintUpdatePersonal = 3;
+using ui::kHintUpdateGeneral;
+using ui::kHintUpdatePersonal;
 
 // 0 complete; 3 complete, the capture of the last file taken in failed; -1
 // error; -4 writing the new table failed; 50 or 55 interrupted.

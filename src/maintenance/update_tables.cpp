@@ -5,17 +5,13 @@
 #include "ui/choice.h"
 #include "ui/poll.h"
 #include "ui/progress.h"
+#include "ui/resource_ids.h"
 #include "ui/status_line.h"
 #include "ui/window.h"
 
 namespace ravex::maintenance {
 
 namespace {
-
-inline constexpr int16_t kHintReadingTransfer = 10;
-inline constexpr int16_t kMsgBadStructure = 19;
-inline constexpr int16_t kMsgRequestNotLast = 20;
-inline constexpr int16_t kMsgRequestWithoutExecutables = 21;
 
 struct Pass {
   Workspace& w;
@@ -63,12 +59,12 @@ int16_t HandleLastRequest(Pass& p) {
   CollectRequestItems(p.w);
   int16_t outcome = kUpdateRequestHandled;
   if (transfer::RCMD(p.w.reader) != transfer::kEndOfFile) {
-    p.w.rt.ShowMessage(kMsgRequestNotLast);
+    p.w.rt.ShowMessage(ui::kMsgRequestNotLast);
     outcome = kUpdateRequestNotLast;
   }
   if (const int16_t r = Interruption(p.w); r != 0) return r;
   if (ListRewind(p.w.list) == 0) {
-    p.w.rt.ShowMessage(kMsgRequestWithoutExecutables);
+    p.w.rt.ShowMessage(ui::kMsgRequestWithoutExecutables);
     p.w.rt.requestFound = 1;
     return outcome;
   }
@@ -123,7 +119,7 @@ bool Command(Pass& p, int16_t c, bool first, int16_t& result) {
       return result != 0;
     case transfer::kCmdZeroTable:
       if (first) {
-        p.w.rt.ShowMessage(kMsgBadStructure);
+        p.w.rt.ShowMessage(ui::kMsgTransferBadStructure);
         result = kUpdateError;
         return true;
       }
@@ -151,7 +147,7 @@ int16_t MainPass(Pass& p) {
 bool SettleRequests(Pass& p, int16_t& result) {
   const int16_t n = PrescanRequests(p.w);
   if (p.restorationMode) {
-    if (n == kPrescanZeroTable) p.w.rt.ShowMessage(kMsgBadStructure);
+    if (n == kPrescanZeroTable) p.w.rt.ShowMessage(ui::kMsgTransferBadStructure);
     if (n == kPrescanZeroTable || n == kPrescanFailed) {
       result = kUpdateError;
       return false;
@@ -173,7 +169,7 @@ int16_t UpdateTables(Workspace& w, bool restorationMode, int16_t tableType) {
     w.rt.ShowMessage(support::kMsgNoMemory);
     return kUpdateError;
   }
-  ui::ShowHint(w.ui, kHintReadingTransfer);
+  ui::ShowHint(w.ui, ui::kHintReadingTransfer);
   Pass p{w, window, w.oldTable, w.newTable, restorationMode, tableType};
   int16_t result = 0;
   if (!SettleRequests(p, result)) return result;

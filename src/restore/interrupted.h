@@ -7,12 +7,13 @@
 #include <cstdint>
 
 #include "support/runtime.h"
+#include "ui/resource_ids.h"
 
 namespace ravex::restore {
 
 // Messages that say what was done.
-inline constexpr int16_t kMsgPlacementFinished = 317;
-inline constexpr int16_t kMsgPlacementUndone = 321;
+using ui::kMsgPlacementFinished;
+using ui::kMsgPlacementUndone;
 
 // Results of FinishInterruptedPlacement.
 inline constexpr int16_t kNoPlacementLeft = 0;

@@ -9,6 +9,7 @@
 
 #include "support/runtime.h"
 #include "tables/restore_info.h"
+#include "ui/resource_ids.h"
 
 namespace ravex::restore {
 
@@ -30,7 +31,7 @@ inline constexpr int16_t kMaxPlanSteps = 20;
 using Plan = std::array<PlanStep, kMaxPlanSteps>;
 
 // Message of a plan step of an unknown kind.
-inline constexpr int16_t kMsgBadPlanStep = 204;
+using ui::kMsgBadPlanStep;
 
 // The number of steps (1 or more); 0 when no plan can be made (the infected
 // file is too short, or the record describes no plan that fits in the

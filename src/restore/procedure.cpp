@@ -14,6 +14,7 @@
 #include "transfer/transfer_item.h"
 #include "ui/choice.h"
 #include "ui/poll.h"
+#include "ui/resource_ids.h"
 #include "ui/resources.h"
 #include "ui/resources_lists.h"
 #include "ui/screen.h"
@@ -24,20 +25,10 @@ namespace ravex::restore {
 
 namespace {
 
-inline constexpr int16_t kHintRestoring = 14;
-inline constexpr int16_t kHintDiskDone = 17;
-inline constexpr int16_t kHintRestorationDone = 19;
-inline constexpr int16_t kMsgDamagedTable = 301;
-inline constexpr int16_t kMsgNoRoomForCopies = 308;
-inline constexpr int16_t kMsgFreeSpaceUnknown = 309;
-inline constexpr int16_t kMsgWriteFailed = 320;
-inline constexpr int16_t kStringProcessed = 23;
 // A rebuilt file that did not take the name: not restored, no message of
 // its own (the results list tells why).
 inline constexpr int16_t kNotInPlace = -1;
 
-inline constexpr int16_t kFrameColour = 0;
-inline constexpr int16_t kTextColour = 10;
 inline constexpr int16_t kListRows = 10;
 inline constexpr int16_t kBarCells = 36;
 inline constexpr uint8_t kBarEmpty = 0xB1;
@@ -74,14 +65,14 @@ int16_t CompareWithRecord(const ui::RestoreCandidate& c, const tables::RestoreIn
 
 void DrawProcessed(Run& r, int32_t percent) {
   const std::string text =
-      std::string(ui::GetString(kStringProcessed)) + std::to_string(percent) + "% ";
+      std::string(ui::GetString(ui::kStringProcessed)) + std::to_string(percent) + "% ";
   const auto length = static_cast<int16_t>(text.size());
   ui::PrintAt(r.ui, text, static_cast<int16_t>((40 - length) / 2 + 21), 17, length,
-              r.ui.Colour(kFrameColour));
+              r.ui.Colour(ui::kPaletteWindow));
 }
 
 void DrawProgressWindows(Run& r) {
-  const uint8_t frame = r.ui.Colour(kFrameColour);
+  const uint8_t frame = r.ui.Colour(ui::kPaletteWindow);
   ui::DrawFrame(r.ui, 10, 3, 60, kListRows, 1, nullptr, frame);
   const std::string_view title = ui::texts::RestoringTitle();
   const auto length = static_cast<int16_t>(title.size());
@@ -90,7 +81,8 @@ void DrawProgressWindows(Run& r) {
   ui::DrawFrame(r.ui, 20, 17, 40, 3, 1, nullptr, frame);
   for (int16_t y = 18; y <= 20; ++y) ui::PrintAt(r.ui, "", 21, y, 40, frame);
   for (int16_t x = 0; x < kBarCells; ++x)
-    ui::PutChar(r.ui, static_cast<int16_t>(23 + x), 19, kBarEmpty, r.ui.Colour(kTextColour));
+    ui::PutChar(r.ui, static_cast<int16_t>(23 + x), 19, kBarEmpty,
+                r.ui.Colour(ui::kPaletteWindowText));
   DrawProcessed(r, 0);
 }
 
@@ -111,7 +103,7 @@ void CloseProgressWindows(Run& r) {
 
 // Candidate i on the bottom row and those before it above.
 void DrawFileList(Run& r, int16_t i) {
-  const uint8_t a = r.ui.Colour(kFrameColour);
+  const uint8_t a = r.ui.Colour(ui::kPaletteWindow);
   for (int16_t row = 0; row < kListRows && i - row >= 0; ++row) {
     const ui::RestoreCandidate& c = *r.candidates[i - row];
     const auto y = static_cast<int16_t>(4 + kListRows - 1 - row);
@@ -125,7 +117,8 @@ void ProgressStep(Run& r) {
   int32_t cells = r.done * kBarCells / r.count;
   if (cells > kBarCells) cells = kBarCells;
   for (int16_t x = 0; x < cells; ++x)
-    ui::PutChar(r.ui, static_cast<int16_t>(23 + x), 19, kBarFull, r.ui.Colour(kTextColour));
+    ui::PutChar(r.ui, static_cast<int16_t>(23 + x), 19, kBarFull,
+                r.ui.Colour(ui::kPaletteWindowText));
   DrawProcessed(r, static_cast<int32_t>(static_cast<double>(r.done) * 100.0 / r.count));
 }
 
@@ -231,11 +224,11 @@ bool RestoreOne(Run& r, int16_t i, tables::RestoreInfo& record) {
     result = named == kPlaced ? RebuildAndPlace(r, i, output, record) : kInfectedFileFailed;
   }
   if (result == kRestored) {
-    ui::PrintAt(r.ui, ui::texts::Tick(), 11, 13, 3, r.ui.Colour(kFrameColour));
+    ui::PrintAt(r.ui, ui::texts::Tick(), 11, 13, 3, r.ui.Colour(ui::kPaletteWindow));
     c.result = 1;
     ++r.restored;
   } else if (result != kInternalError) {
-    if (result == kOutputFileFailed) r.rt.ShowMessage(kMsgWriteFailed);
+    if (result == kOutputFileFailed) r.rt.ShowMessage(ui::kMsgWriteFailed);
     c.result = 0;
     ++r.notRestored;
   }
@@ -306,7 +299,7 @@ int16_t FreeSpaceForCopies(support::Runtime& rt, ui::RestoreCandidate** candidat
   const auto drive = static_cast<uint8_t>(letterOk ? (letter & 0xDF) - 'A' + 1 : 0xFF);
   if (!letterOk || rt.dos().GetFreeSpace(drive, space) != platform::kErrNone ||
       space.sectorsPerCluster == 0xFFFF) {
-    rt.ShowMessage(kMsgFreeSpaceUnknown);
+    rt.ShowMessage(ui::kMsgFreeSpaceUnknown);
     return -1;
   }
   // The room is the classic service's answer, the one just asked, under
@@ -314,13 +307,13 @@ int16_t FreeSpaceForCopies(support::Runtime& rt, ui::RestoreCandidate** candidat
   const auto free = static_cast<uint32_t>(
       HalvedProduct(space.availableClusters, space.bytesPerSector, space.sectorsPerCluster));
   if (total / 1024 + 1 < free) return 0;
-  rt.ShowMessage(kMsgNoRoomForCopies);
+  rt.ShowMessage(ui::kMsgNoRoomForCopies);
   return 1;
 }
 
 void FinishRestoration(ui::Ui& ui, ui::RestoreCandidate** candidates, int16_t count,
                        int16_t notRestored, bool ask) {
-  ui::ShowHint(ui, kHintDiskDone);
+  ui::ShowHint(ui, ui::kHintFinishingDisk);
   if (notRestored > 0) {
     HandleUnrestoredFiles(ui, candidates, count, ask);
     ui.rt.restoreOutcome = 0;
@@ -333,15 +326,15 @@ int16_t RunRestoration(ui::Ui& ui, tables::TableContext& table, ui::RestoreCandi
                        int16_t count) {
   Run r{ui, ui.rt, candidates, count};
   ui::ShowFreeMemory(ui);
-  ui::ShowHint(ui, kHintRestoring);
+  ui::ShowHint(ui, ui::kHintRestoring);
   r.keep = AskKeepMode(r);
   if (!OpenProgressWindows(r)) return 1;
   DrawFileList(r, 0);
   int16_t i = 0;
   const int16_t merged = MergeWithTable(r, table, i);
   if (merged == -1) {
-    r.rt.ShowMessage(kMsgDamagedTable);
-    ui::ShowHint(ui, kHintDiskDone);
+    r.rt.ShowMessage(ui::kMsgDamagedTable);
+    ui::ShowHint(ui, ui::kHintFinishingDisk);
   }
   if (merged != 0) {
     CloseProgressWindows(r);
@@ -349,7 +342,7 @@ int16_t RunRestoration(ui::Ui& ui, tables::TableContext& table, ui::RestoreCandi
   }
   while (i < count) CountNoInformation(r, i++);
   CloseProgressWindows(r);
-  ui::ShowHint(ui, kHintRestorationDone);
+  ui::ShowHint(ui, ui::kHintRestorationDone);
   if (ShowSummary(ui, count, r.restored, r.notRestored, r.noInformation) != 0 || r.rt.stopCode != 0)
     return r.rt.stopCode;
   if (!ShowResults(ui, candidates, count, r.restored, r.notRestored, &r.notes)) return 1;

@@ -7,6 +7,7 @@
 #include "restore/procedure.h"
 #include "ui/choice.h"
 #include "ui/help.h"
+#include "ui/resource_ids.h"
 #include "ui/resources.h"
 #include "ui/resources_lists.h"
 #include "ui/screen.h"
@@ -20,11 +21,6 @@ namespace {
 
 namespace keys = platform::keys;
 
-inline constexpr int16_t kFrameColour = 0;
-inline constexpr int16_t kTextColour = 10;
-inline constexpr int16_t kHighlightColour = 6;
-inline constexpr int16_t kHintRestored = 8;
-inline constexpr int16_t kHintNotRestored = 9;
 inline constexpr int16_t kResultRows = 11;
 inline constexpr int16_t kNameOffset = 4;
 inline constexpr int16_t kNameCells = 61;
@@ -58,9 +54,9 @@ std::string_view NoteOf(const Results& s, int16_t index) {
 }
 
 void FillStatus(Results& s, const ui::RestoreCandidate& c, int16_t index) {
-  ui::ShowHint(s.ui, c.result == 1 ? kHintRestored : kHintNotRestored);
+  ui::ShowHint(s.ui, c.result == 1 ? ui::kHintRestored : ui::kHintNotRestored);
   if (!s.statusOpen) return;
-  const uint8_t a = s.ui.Colour(kTextColour);
+  const uint8_t a = s.ui.Colour(ui::kPaletteWindowText);
   std::string name = c.name ? c.name : "";
   if (name.size() >= 53) name = name.substr(0, 48) + ui::texts::Ellipsis();
   ui::PrintAt(s.ui, name, 21, 20, 51, a);
@@ -73,12 +69,12 @@ void DrawRow(Results& s, int16_t row, int16_t index, int16_t mode) {
   if (mode == ui::kDrawEmpty || mode == ui::kDrawUnselectable || mode == ui::kDrawFinal) return;
   const ui::RestoreCandidate& c = *s.candidates[index];
   if (mode == ui::kDrawLeft && s.statusOpen) {
-    ui::PrintAt(s.ui, "", 21, 20, 51, s.ui.Colour(kTextColour));
-    ui::PrintAt(s.ui, "", 15, 21, 57, s.ui.Colour(kTextColour));
+    ui::PrintAt(s.ui, "", 21, 20, 51, s.ui.Colour(ui::kPaletteWindowText));
+    ui::PrintAt(s.ui, "", 15, 21, 57, s.ui.Colour(ui::kPaletteWindowText));
   }
-  int16_t colour = kTextColour;
+  int16_t colour = ui::kPaletteWindowText;
   if (mode == ui::kDrawHighlight) {
-    colour = kHighlightColour;
+    colour = ui::kPaletteHighlight;
     FillStatus(s, c, index);
   }
   const uint8_t a = s.ui.Colour(colour);
@@ -136,7 +132,7 @@ constexpr ui::ExitKey kExitKeys[] = {
 };
 
 void DrawResultsWindow(ui::Ui& ui) {
-  const uint8_t a = ui.Colour(kFrameColour);
+  const uint8_t a = ui.Colour(ui::kPaletteWindow);
   ui::DrawFrame(ui, 8, 3, 64, kResultRows, 1, nullptr, a);
   const std::string_view title = ui::texts::ResultsTitle();
   const auto tl = static_cast<int16_t>(title.size());
@@ -156,8 +152,8 @@ bool OpenStatusWindow(Results& s, int16_t restored, int16_t notRestored) {
       Formatted(ui::texts::ResultsStatusLines(), restored, s.count, notRestored);
   const char* lines[] = {first.c_str(), ui::texts::ResultsNameLabel(),
                          ui::texts::ResultsFileLabel()};
-  ui::DrawFrame(s.ui, 8, 18, 64, 3, 1, nullptr, s.ui.Colour(kFrameColour));
-  ui::DrawLines(s.ui, 8, 18, 64, lines, 3, s.ui.Colour(kTextColour));
+  ui::DrawFrame(s.ui, 8, 18, 64, 3, 1, nullptr, s.ui.Colour(ui::kPaletteWindow));
+  ui::DrawLines(s.ui, 8, 18, 64, lines, 3, s.ui.Colour(ui::kPaletteWindowText));
   return true;
 }
 
@@ -186,7 +182,7 @@ int16_t ShowSummary(ui::Ui& ui, int16_t count, int16_t restored, int16_t notRest
   if (open) {
     std::vector<const char*> texts;
     for (const std::string& l : lines) texts.push_back(l.c_str());
-    const uint8_t a = ui.Colour(kFrameColour);
+    const uint8_t a = ui.Colour(ui::kPaletteWindow);
     ui::DrawFrame(ui, 10, y, 61, height, 1, ui::texts::ResultsTitle(), a);
     ui::DrawLines(ui, 10, y, 61, texts.data(), height, a);
     const std::string_view footer = ui::HelpKeyReminder();

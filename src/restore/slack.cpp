@@ -18,6 +18,7 @@
 #include "restore/tail.h"
 #include "support/file_ops.h"
 #include "ui/choice.h"
+#include "ui/resource_ids.h"
 #include "ui/screen.h"
 #include "ui/shorten_path.h"
 #include "ui/window.h"
@@ -34,7 +35,6 @@ constexpr int16_t kWaitX = 10;
 constexpr int16_t kWaitY = 7;
 constexpr int16_t kWaitWidth = 60;
 constexpr int16_t kWaitHeight = 5;
-constexpr int16_t kWaitPalette = 0;
 constexpr int16_t kSpinnerX = 41;
 constexpr int16_t kSpinnerY = 10;
 constexpr int16_t kLongestShownName = 55;
@@ -85,7 +85,7 @@ void OpenWaitWindow(Slack& s) {
   const std::string nameLine = "~" + shown;
   const char* const lines[] = {kWaitTitle.c_str(), nameLine.c_str(), "", kWaitTime.c_str(),
                                kWaitEsc.c_str()};
-  const uint8_t attr = ui.Colour(kWaitPalette);
+  const uint8_t attr = ui.Colour(ui::kPaletteWindow);
   ui::DrawFrame(ui, kWaitX, kWaitY, kWaitWidth, kWaitHeight, 1, nullptr, attr);
   ui::DrawLines(ui, kWaitX, kWaitY, kWaitWidth, lines, kWaitHeight, attr);
 }
@@ -104,7 +104,7 @@ bool AskToStop(Slack& s) {
 // the method stopped.
 bool StopWanted(Slack& s) {
   if (s.windowOpen) {
-    ui::PutChar(s.ui, kSpinnerX, kSpinnerY, kSpinner[s.spin], s.ui.Colour(kWaitPalette));
+    ui::PutChar(s.ui, kSpinnerX, kSpinnerY, kSpinner[s.spin], s.ui.Colour(ui::kPaletteWindow));
     s.spin = (s.spin + 1) % kSpinner.size();
   }
   platform::Machine& m = s.ui.machine;

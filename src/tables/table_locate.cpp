@@ -6,6 +6,7 @@
 #include "support/file_ops.h"
 #include "tables/table_format.h"
 #include "tables/table_names.h"
+#include "ui/resource_ids.h"
 #include "ui/window.h"
 
 namespace ravex::tables {
@@ -25,7 +26,6 @@ constexpr int16_t kWindowWidth = 40;
 constexpr int16_t kWindowHeight = 3;
 constexpr int16_t kWindowX = (80 - (kWindowWidth + 2)) / 2;
 constexpr int16_t kWindowY = (25 - kWindowHeight) / 2 - 2;
-constexpr int16_t kWindowPalette = 0;
 
 struct Candidate {
   uint16_t date = 0;
@@ -35,7 +35,7 @@ struct Candidate {
 
 bool OpenAnalysisWindow(ui::Ui& ui) {
   if (ui::OpenWindow(ui, kWindowX, kWindowY, kWindowWidth, kWindowHeight, 1) != 0) return false;
-  const uint8_t attr = ui.Colour(kWindowPalette);
+  const uint8_t attr = ui.Colour(ui::kPaletteWindow);
   static const char* const kLines[] = {"", kAnalysingText.c_str(), ""};
   ui::DrawFrame(ui, kWindowX, kWindowY, kWindowWidth, kWindowHeight, 1, nullptr, attr);
   ui::DrawLines(ui, kWindowX, kWindowY, kWindowWidth, kLines, kWindowHeight, attr);

@@ -9,6 +9,7 @@
 
 #include "support/runtime.h"
 #include "tables/table_context.h"
+#include "ui/resource_ids.h"
 
 namespace ravex::ui {
 struct Ui;
@@ -16,8 +17,8 @@ struct Ui;
 
 namespace ravex::tables {
 
-inline constexpr int16_t kMsgRenameFailed = 212;
-inline constexpr int16_t kMsgUnknownTableFormat = 322;
+using ui::kMsgRenameFailed;
+using ui::kMsgUnknownTableFormat;
 
 // TableType.
 inline constexpr int16_t kGeneralTables = 0;

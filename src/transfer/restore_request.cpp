@@ -3,14 +3,13 @@
 #include <new>
 
 #include "ui/changed_files_list.h"
+#include "ui/resource_ids.h"
 #include "ui/status_line.h"
 
 namespace ravex::transfer {
 
 namespace {
 
-inline constexpr int16_t kHintRestoring = 14;
-inline constexpr int16_t kMsgNoExecutables = 306;
 // Candidates are counted in 16 bits; a request naming more files than that
 // has its first ones offered.
 inline constexpr int32_t kMaxCandidates = 0x7FFF;
@@ -70,7 +69,7 @@ int16_t MakeRestoreCandidate(support::Runtime& rt, SideFile& side, const Transfe
 int16_t HandleRestoreRequest(ui::Ui& ui, SideFile& side, RequestItems& items,
                              tables::TableContext& table, RestorationProcedure procedure) {
   ui.rt.requestFound = 1;
-  ui::ShowHint(ui, kHintRestoring);
+  ui::ShowHint(ui, ui::kHintRestoring);
   int32_t n = items.Rewind();
   if (n > kMaxCandidates) n = kMaxCandidates;
   Arrays a;
@@ -84,7 +83,7 @@ int16_t HandleRestoreRequest(ui::Ui& ui, SideFile& side, RequestItems& items,
   if (a.built == 0) {
     ui::FreeRestoreCandidates(ui.rt, a.candidates, 0);
     ui::FreeRestoreCandidates(ui.rt, a.selected, 0);
-    ui.rt.ShowMessage(kMsgNoExecutables);
+    ui.rt.ShowMessage(ui::kMsgNoExecutables);
     CloseSideFile(ui.rt, side, false);
     return 0;
   }

@@ -10,6 +10,7 @@
 #include "support/byte_io.h"
 #include "support/file_ops.h"
 #include "transfer/transfer_reader.h"
+#include "ui/resource_ids.h"
 
 namespace ravex::transfer {
 
@@ -194,13 +195,13 @@ namespace {
 int16_t ReaderErrorMessage(int16_t code) {
   switch (code) {
     case kDamaged:
-      return 5;
+      return ui::kMsgTransferDamaged;
     case kReadError:
-      return 6;
+      return ui::kMsgTransferReadError;
     case kNotOpen:
-      return 7;
+      return ui::kMsgTransferNotOpen;
     default:
-      return 8;
+      return ui::kMsgTransferBadErrorCode;
   }
 }
 
@@ -211,7 +212,7 @@ void ReportRcmdError(support::Runtime& rt, int16_t code) {
 }
 
 void ReportRitemError(support::Runtime& rt, int16_t code) {
-  rt.ShowMessage(code == kNoMemory ? int16_t{400} : ReaderErrorMessage(code));
+  rt.ShowMessage(code == kNoMemory ? ui::kMsgNoMemory : ReaderErrorMessage(code));
 }
 
 }  // namespace ravex::transfer

@@ -7,6 +7,7 @@
 
 #include "ui/choice.h"
 #include "ui/help.h"
+#include "ui/resource_ids.h"
 #include "ui/resources_lists.h"
 #include "ui/screen.h"
 #include "ui/scroll_list.h"
@@ -30,18 +31,6 @@ inline constexpr int16_t kNameColumn = kListX + kNameOffset;
 inline constexpr int16_t kNameCells = 61;
 inline constexpr int16_t kInfoY = 16;
 inline constexpr int16_t kInfoLines = 5;
-
-inline constexpr int16_t kFrameColour = 0;
-inline constexpr int16_t kOutdatedColour = 5;
-inline constexpr int16_t kHighlightColour = 6;
-inline constexpr int16_t kEligibleColour = 10;
-
-inline constexpr int16_t kHintOutdated = 5;
-inline constexpr int16_t kHintSelected = 6;
-inline constexpr int16_t kHintNotSelected = 7;
-
-inline constexpr int16_t kMsgNothingRestorable = 304;
-inline constexpr int16_t kMsgNothingSelected = 311;
 
 // Collection results besides kSelectionConfirmed and kSelectionNoMemory.
 inline constexpr int16_t kCollectNoneEligible = 1;
@@ -92,7 +81,7 @@ std::string FittedName(std::string_view name, std::size_t cells) {
 
 void BlankInfoValues(Selection& s) {
   if (!s.infoOpen) return;
-  const uint8_t a = s.ui.Colour(kEligibleColour);
+  const uint8_t a = s.ui.Colour(kPaletteWindowText);
   PrintAt(s.ui, "", 21, 18, 51, a);
   PrintAt(s.ui, "", 29, 19, 43, a);
   PrintAt(s.ui, "", 33, 20, 39, a);
@@ -102,7 +91,7 @@ void BlankInfoValues(Selection& s) {
 void FillInfo(Selection& s, int16_t index) {
   if (!s.infoOpen) return;
   const RestoreCandidate& c = *s.candidates[index];
-  const uint8_t a = s.ui.Colour(kEligibleColour);
+  const uint8_t a = s.ui.Colour(kPaletteWindowText);
   const int16_t width = Digits(s.count);
   PrintAt(s.ui, "", 15, 17, width, a);
   PrintAt(s.ui, std::to_string(index + 1), 15, 17, Digits(index + 1), a);
@@ -117,11 +106,11 @@ void DrawRow(Selection& s, int16_t row, int16_t index, int16_t mode) {
   const RestoreCandidate& c = *s.candidates[index];
   const int16_t y = static_cast<int16_t>(kFirstRow + row);
   const char* mark = c.eligible && c.selected ? texts::Tick() : texts::NoTick();
-  int16_t colour = c.eligible ? kEligibleColour : kOutdatedColour;
+  int16_t colour = c.eligible ? kPaletteWindowText : kPaletteWindowAccent;
   if (mode == kDrawLeft) BlankInfoValues(s);
   if (mode == kDrawHighlight) {
     FillInfo(s, index);
-    colour = kHighlightColour;
+    colour = kPaletteHighlight;
     int16_t hint = c.eligible ? kHintNotSelected : kHintOutdated;
     if (c.selected) hint = kHintSelected;
     ShowHint(s.ui, hint);
@@ -189,7 +178,7 @@ void HandleKey(Selection& s, platform::KeyCode key, ListView& l) {
 }
 
 void DrawListWindow(Ui& ui) {
-  const uint8_t a = ui.Colour(kFrameColour);
+  const uint8_t a = ui.Colour(kPaletteWindow);
   DrawFrame(ui, kListX, kListY, kListWidth, kListRows, 1, nullptr, a);
   const std::string_view title = texts::ChangedFilesTitle();
   const auto titleLength = static_cast<int16_t>(title.size());
@@ -210,13 +199,14 @@ bool OpenInfoWindow(Selection& s) {
     return false;
   }
   s.infoOpen = true;
-  DrawFrame(s.ui, kListX, kInfoY, kListWidth, kInfoLines, 1, nullptr, s.ui.Colour(kOutdatedColour));
+  DrawFrame(s.ui, kListX, kInfoY, kListWidth, kInfoLines, 1, nullptr,
+            s.ui.Colour(kPaletteWindowAccent));
   char first[40];
   std::snprintf(first, sizeof first, texts::FileNumberLines()[0], static_cast<int>(s.count),
                 static_cast<int>(s.count));
   const char* lines[kInfoLines] = {first};
   for (int16_t i = 1; i < kInfoLines; ++i) lines[i] = texts::FileNumberLines()[i];
-  DrawLines(s.ui, kListX, kInfoY, kListWidth, lines, kInfoLines, s.ui.Colour(kEligibleColour));
+  DrawLines(s.ui, kListX, kInfoY, kListWidth, lines, kInfoLines, s.ui.Colour(kPaletteWindowText));
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ui/message_box.h"
+#include "ui/resource_ids.h"
 #include "ui/resources.h"
 
 namespace ravex::ui {
@@ -15,9 +16,6 @@ using platform::CriticalAnswer;
 constexpr int16_t kBoxColumn = 15;
 constexpr int16_t kBoxRow = 8;
 constexpr int16_t kBoxWidth = 50;
-constexpr int16_t kBoxColour = 1;
-constexpr int16_t kNormalColour = 9;
-constexpr int16_t kSelectedColour = 3;
 constexpr int kAnswerRetry = 1;
 constexpr int kAnswerIgnore = 3;
 // Codes past the table have no text of their own; DOS calls them all
@@ -65,9 +63,9 @@ CriticalAnswer CriticalErrorHandler(Ui& ui, uint8_t code, uint8_t flags, uint8_t
   box.width = kBoxWidth;
   box.lines = lines;
   box.lineCount = 1;
-  box.boxAttr = ui.Colour(kBoxColour);
-  box.normalAttr = ui.Colour(kNormalColour);
-  box.selectedAttr = ui.Colour(kSelectedColour);
+  box.boxAttr = ui.Colour(kPaletteAlert);
+  box.normalAttr = ui.Colour(kPaletteAlertText);
+  box.selectedAttr = ui.Colour(kPaletteInverse);
   box.shadow = 1;
   const int answer = RunEmergencyBox(ui, box);
   if (answer == kAnswerRetry) return CriticalAnswer::kRetry;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ui/resource_ids.h"
 #include "ui/resources.h"
 #include "ui/screen.h"
 #include "ui/window.h"
@@ -12,7 +13,6 @@ namespace ravex::ui {
 namespace {
 
 constexpr int kHelpTopRow = 3;
-constexpr int16_t kHelpColour = 3;  // frame and text
 
 // The lists have their own help with F10 meaning only "close".
 bool F10EndsProgram(int16_t screen) {
@@ -31,7 +31,7 @@ void ShowHelp(Ui& ui, int16_t screen) {
   const auto frameWidth = static_cast<int16_t>(w + 1);
   if (OpenWindow(ui, x, y, frameWidth, n, 1) != 0) return;
 
-  const uint8_t attr = ui.Colour(kHelpColour);
+  const uint8_t attr = ui.Colour(kPaletteInverse);
   DrawFrame(ui, x, y, frameWidth, n, 1, HelpTitle(), attr);
   const char* reminder = HelpKeyReminder();
   const auto reminderLength = static_cast<int16_t>(std::strlen(reminder));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ui/cursor.h"
+#include "ui/resource_ids.h"
 #include "ui/resources.h"
 #include "ui/screen.h"
 #include "ui/window.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "ui/resource_ids.h"
 #include "ui/resources.h"
 #include "ui/screen.h"
 #include "ui/window.h"
@@ -13,17 +14,12 @@ namespace ravex::ui {
 
 namespace {
 
-constexpr int16_t kFrameColour = 0;  // recent files, percentage, bar
-constexpr int16_t kExplanationFrameColour = 5;
-constexpr int16_t kTextColour = 10;
 constexpr uint8_t kBarEmpty = 0xB1;  // ▒
 constexpr uint8_t kBarFull = 0xDB;   // █
 constexpr int16_t kTitleBlock = 0;
 constexpr int16_t kCreatingBlock = 1;
 constexpr int16_t kUpdatingBlock = 2;
 constexpr int16_t kTransferBlock = 3;
-constexpr int16_t kAnalysingTablesString = 0;
-constexpr int16_t kPercentPrefixString = 23;
 
 struct Box {
   int16_t width, x, y, height;
@@ -85,26 +81,26 @@ void DrawExplanation(Ui& ui, int16_t mode) {
   const char* title = GetTextBlockLine(kTitleBlock, mode == kProgressCreate ? 1 : 0);
   const auto length = static_cast<int16_t>(std::strlen(title));
   PrintAt(ui, title, static_cast<int16_t>(b.x + (b.width - length) / 2 + 1), b.y, length,
-          ui.Colour(kFrameColour));
+          ui.Colour(kPaletteWindow));
   const int16_t block = mode == kProgressCreate ? kCreatingBlock : kUpdatingBlock;
   DrawLines(ui, b.x, b.y, b.width, GetTextBlock(block), GetTextBlockLineCount(block),
-            ui.Colour(kTextColour));
+            ui.Colour(kPaletteWindowText));
 }
 
 void DrawEmptyPercentWindow(Ui& ui) {
   const Box b = PercentBox();
   for (int16_t r = 1; r <= b.height; ++r)
     PrintAt(ui, "", static_cast<int16_t>(b.x + 1), static_cast<int16_t>(b.y + r), b.width,
-            ui.Colour(kFrameColour));
+            ui.Colour(kPaletteWindow));
   PrintAt(ui, std::string(static_cast<std::size_t>(BarLength()), static_cast<char>(kBarEmpty)),
-          BarColumn(), BarRow(), BarLength(), ui.Colour(kFrameColour));
+          BarColumn(), BarRow(), BarLength(), ui.Colour(kPaletteWindow));
 }
 
 // " Обpаботано 52% " centred in the top border of the percentage window.
 // Written for every record of a merge, so it is put together in place.
 void WritePercentage(Ui& ui, uint64_t percent) {
   const Box b = PercentBox();
-  const std::string_view prefix = GetString(kPercentPrefixString);
+  const std::string_view prefix = GetString(kStringProcessed);
   char cells[96];
   const std::size_t kept = std::min(prefix.size(), sizeof cells - 24);
   std::memcpy(cells, prefix.data(), kept);
@@ -114,13 +110,13 @@ void WritePercentage(Ui& ui, uint64_t percent) {
   const std::string_view text(cells, static_cast<std::size_t>(end - cells));
   const auto length = static_cast<int16_t>(text.size());
   PrintAt(ui, text, static_cast<int16_t>(b.x + (b.width - length) / 2 + 1), b.y, length,
-          ui.Colour(kFrameColour));
+          ui.Colour(kPaletteWindow));
 }
 
 void DrawRecentFiles(Ui& ui) {
   const Box b = RecentBox();
   const auto column = static_cast<int16_t>(b.x + 1);
-  const uint8_t attr = ui.Colour(kTextColour);
+  const uint8_t attr = ui.Colour(kPaletteWindowText);
   const ProgressState& p = ui.progress;
   for (std::size_t i = 0; i < kRecentFiles; ++i) {
     const auto row = static_cast<int16_t>(b.y + 1 + i);
@@ -151,7 +147,7 @@ void GrowBar(Ui& ui, double done, double total) {
   if (cells <= p.barFilled) return;
   p.barFilled = cells;
   PrintAt(ui, std::string(static_cast<std::size_t>(cells), static_cast<char>(kBarFull)),
-          BarColumn(), BarRow(), cells, ui.Colour(kFrameColour));
+          BarColumn(), BarRow(), cells, ui.Colour(kPaletteWindow));
 }
 
 }  // namespace
@@ -159,16 +155,16 @@ void GrowBar(Ui& ui, double done, double total) {
 int16_t OpenProgressScreen(Ui& ui, uint32_t totalA, uint32_t totalB, int16_t mode) {
   ResetProgress(ui.progress, totalA, totalB);
   if (OpenWindows(ui) != 0) return 1;
-  Frame(ui, RecentBox(), kFrameColour);
-  Frame(ui, PercentBox(), kFrameColour);
-  Frame(ui, ExplanationBox(), kExplanationFrameColour);
+  Frame(ui, RecentBox(), kPaletteWindow);
+  Frame(ui, PercentBox(), kPaletteWindow);
+  Frame(ui, ExplanationBox(), kPaletteWindowAccent);
   DrawExplanation(ui, mode);
   if (mode != kProgressCreate) {
     ClearRecentFiles(ui);
     const Box b = RecentBox();
-    PrintAt(ui, GetString(kAnalysingTablesString), static_cast<int16_t>(b.x + 1 + NameIndent()),
+    PrintAt(ui, GetString(kStringAnalysingTables), static_cast<int16_t>(b.x + 1 + NameIndent()),
             static_cast<int16_t>(b.y + b.height), static_cast<int16_t>(b.width - NameIndent()),
-            ui.Colour(kTextColour));
+            ui.Colour(kPaletteWindowText));
   }
   DrawEmptyPercentWindow(ui);
   WritePercentage(ui, 0);
@@ -210,7 +206,7 @@ void ClearRecentFiles(Ui& ui) {
   const Box b = RecentBox();
   for (int16_t r = 1; r <= b.height; ++r)
     PrintAt(ui, "", static_cast<int16_t>(b.x + 1), static_cast<int16_t>(b.y + r), b.width,
-            ui.Colour(kFrameColour));
+            ui.Colour(kPaletteWindow));
 }
 
 void CloseProgressScreen(Ui& ui) {
@@ -220,9 +216,9 @@ void CloseProgressScreen(Ui& ui) {
 int16_t OpenTransferAnalysisWindow(Ui& ui) {
   const Box b = TransferBox();
   if (Open(ui, b) != 0) return 1;
-  Frame(ui, b, kExplanationFrameColour);
+  Frame(ui, b, kPaletteWindowAccent);
   DrawLines(ui, b.x, b.y, b.width, GetTextBlock(kTransferBlock),
-            GetTextBlockLineCount(kTransferBlock), ui.Colour(kTextColour));
+            GetTextBlockLineCount(kTransferBlock), ui.Colour(kPaletteWindowText));
   return 0;
 }
 

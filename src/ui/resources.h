@@ -29,7 +29,6 @@ const MessageRecord& LocateMessage(int16_t id);
 // The one button of every catalogue box.
 const char* const* CatalogueButtons();
 inline constexpr int16_t kCatalogueButtonCount = 1;
-inline constexpr int16_t kStringMessageTitle = 22;
 
 inline constexpr int16_t kStringCount = 33;
 inline constexpr int16_t kTextBlockCount = 6;

@@ -1,4 +1,5 @@
 // The texts of the questions, the help screens and the critical-error box.
+#include "ui/resource_ids.h"
 #include "ui/resource_text.h"
 #include "ui/resources.h"
 
@@ -86,27 +87,25 @@ constexpr const char* kChoice7Lines[] = {
     TXT(""),
 };
 
-constexpr int16_t kChoiceNormalColour = 9;
-constexpr int16_t kChoiceSelectedColour = 3;
 constexpr uint8_t kChoiceBoxColour = 1;
 
 constexpr ChoiceRecord kChoices[kChoiceCount] = {
-    {kChoice0Buttons, 2, TXT("Oкончить пpосмотp ?"), kChoiceNormalColour, kChoiceSelectedColour,
-     nullptr, 0, kChoiceBoxColour, 40},
-    {kChoice1Buttons, 3, TXT(" ? "), kChoiceNormalColour, kChoiceSelectedColour, kChoice1Lines, 6,
+    {kChoice0Buttons, 2, TXT("Oкончить пpосмотp ?"), kPaletteAlertText, kPaletteInverse, nullptr, 0,
+     kChoiceBoxColour, 40},
+    {kChoice1Buttons, 3, TXT(" ? "), kPaletteAlertText, kPaletteInverse, kChoice1Lines, 6,
      kChoiceBoxColour, 60},
-    {kChoice2Buttons, 4, TXT(" ? "), kChoiceNormalColour, kChoiceSelectedColour, kChoice2Lines, 5,
+    {kChoice2Buttons, 4, TXT(" ? "), kPaletteAlertText, kPaletteInverse, kChoice2Lines, 5,
      kChoiceBoxColour, 60},
-    {kChoice3Buttons, 3, TXT("Пpеpвать обpаботку диска ?"), kChoiceNormalColour,
-     kChoiceSelectedColour, nullptr, 0, kChoiceBoxColour, 50},
-    {kChoice4Buttons, 2, TXT(" ? "), kChoiceNormalColour, kChoiceSelectedColour, kChoice4Lines, 3,
+    {kChoice3Buttons, 3, TXT("Пpеpвать обpаботку диска ?"), kPaletteAlertText, kPaletteInverse,
+     nullptr, 0, kChoiceBoxColour, 50},
+    {kChoice4Buttons, 2, TXT(" ? "), kPaletteAlertText, kPaletteInverse, kChoice4Lines, 3,
      kChoiceBoxColour, 50},
-    {kChoice5Buttons, 3, TXT(" ? "), kChoiceNormalColour, kChoiceSelectedColour, kChoice5Lines, 9,
+    {kChoice5Buttons, 3, TXT(" ? "), kPaletteAlertText, kPaletteInverse, kChoice5Lines, 9,
      kChoiceBoxColour, 75},
-    {kChoice6Buttons, 2, TXT("Пpеpвать восстановление файла ?"), kChoiceNormalColour,
-     kChoiceSelectedColour, nullptr, 0, kChoiceBoxColour, 50},
-    {kChoice7Buttons, 2, TXT("Внимание!"), kChoiceNormalColour, kChoiceSelectedColour,
-     kChoice7Lines, 9, kChoiceBoxColour, 75},
+    {kChoice6Buttons, 2, TXT("Пpеpвать восстановление файла ?"), kPaletteAlertText, kPaletteInverse,
+     nullptr, 0, kChoiceBoxColour, 50},
+    {kChoice7Buttons, 2, TXT("Внимание!"), kPaletteAlertText, kPaletteInverse, kChoice7Lines, 9,
+     kChoiceBoxColour, 75},
 };
 
 constexpr const char* kHelp0Lines[] = {

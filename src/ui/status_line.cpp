@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "ui/resource_ids.h"
 #include "ui/resources.h"
 #include "ui/screen.h"
 #include "ui/shorten_path.h"
@@ -14,11 +15,8 @@ namespace ravex::ui {
 
 namespace {
 
-constexpr int16_t kStatusColour = 4;
-constexpr int16_t kWarningColour = 11;
 constexpr uint8_t kSeparator = 0xB3;  // │
 constexpr int16_t kSeparatorColumns[] = {5, 13, 63, 70};
-constexpr int16_t kHelpReminderString = 1;
 constexpr int16_t kHelpReminderColumn = 6;
 constexpr int16_t kHelpReminderWidth = 7;
 constexpr int16_t kDriveColumn = 2;
@@ -74,17 +72,17 @@ void PrintHintField(Ui& ui, std::string_view text, int16_t colour) {
 }  // namespace
 
 void DrawStatusLine(Ui& ui) {
-  const uint8_t attr = ui.Colour(kStatusColour);
+  const uint8_t attr = ui.Colour(kPaletteStatus);
   PrintAt(ui, "", 1, kStatusRow, kScreenColumns, attr);
   for (int16_t column : kSeparatorColumns) PutChar(ui, column, kStatusRow, kSeparator, attr);
-  PrintAt(ui, GetString(kHelpReminderString), kHelpReminderColumn, kStatusRow, kHelpReminderWidth,
+  PrintAt(ui, GetString(kStringHelpReminder), kHelpReminderColumn, kStatusRow, kHelpReminderWidth,
           attr);
   ShowHint(ui, kHintNotice);
 }
 
 void ShowDrive(Ui& ui, char letter) {
   const char text[] = {letter, ':', '\0'};
-  PrintAt(ui, text, kDriveColumn, kStatusRow, kDriveWidth, ui.Colour(kStatusColour));
+  PrintAt(ui, text, kDriveColumn, kStatusRow, kDriveWidth, ui.Colour(kPaletteStatus));
 }
 
 void ShowFreeMemory(Ui& ui) {
@@ -93,7 +91,7 @@ void ShowFreeMemory(Ui& ui) {
   const uint32_t kilobytes = std::min(free / 1000, kLargestKilobytes);
   char text[8];
   std::snprintf(text, sizeof text, "%3uK", static_cast<unsigned>(kilobytes));
-  const int16_t colour = free >= kLowMemoryBytes ? kStatusColour : kWarningColour;
+  const int16_t colour = free >= kLowMemoryBytes ? kPaletteStatus : kPaletteStatusWarning;
   PrintAt(ui, text, kFreeMemoryColumn, kStatusRow, kFreeMemoryWidth, ui.Colour(colour));
 }
 
@@ -104,7 +102,7 @@ void ShowClock(Ui& ui) {
   char text[16];
   std::snprintf(text, sizeof text, "%02u:%02u:%02u", static_cast<unsigned>(seconds / 3600 % 100),
                 static_cast<unsigned>(seconds % 3600 / 60), static_cast<unsigned>(seconds % 60));
-  PrintAt(ui, text, kClockColumn, kStatusRow, kClockWidth, ui.Colour(kStatusColour));
+  PrintAt(ui, text, kClockColumn, kStatusRow, kClockWidth, ui.Colour(kPaletteStatus));
 }
 
 void ShowHint(Ui& ui, int16_t hint) {
@@ -119,12 +117,12 @@ void ShowHint(Ui& ui, int16_t hint) {
 
 void ShowProgressName(Ui& ui, std::string_view name) {
   if (HeldBack(ui, Now(ui))) return;
-  PrintHintField(ui, FieldName(name), kStatusColour);
+  PrintHintField(ui, FieldName(name), kPaletteStatus);
 }
 
 void ShowWarningName(Ui& ui, std::string_view name) {
   ui.hintHold = kNoHintHold;
-  PrintHintField(ui, FieldName(name), kWarningColour);
+  PrintHintField(ui, FieldName(name), kPaletteStatusWarning);
 }
 
 }  // namespace ravex::ui

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ui/resource_ids.h"
 #include "ui/ui.h"
 
 namespace ravex::ui {
@@ -17,11 +18,6 @@ inline constexpr int16_t kFreeMemoryColumn = 65;
 // The first hint stays this many ticks (about four seconds) before another
 // hint or name may replace it.
 inline constexpr uint32_t kHintHoldTicks = 72;
-
-// Hints the driver and the table work show.
-inline constexpr int16_t kHintNone = 0;
-inline constexpr int16_t kHintAnalysingEnvironment = 11;
-inline constexpr int16_t kHintNotice = 18;
 
 // Blanks row 25, draws the separators and "F1=Help", then shows hint 18.
 void DrawStatusLine(Ui& ui);
