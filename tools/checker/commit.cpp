@@ -51,9 +51,22 @@ void UndoAll(Dos& dos, const DriveFiles& f, Steps& steps) {
     if (!steps.Do(DeleteIfExists(dos, *temp), *temp)) return;
 }
 
-bool ReadTransfer(Dos& dos, const std::string& path, ExistingTransfer& t) {
+// Reads a file that recovery must judge.  0 when it could be read (parsed
+// says whether it is what it should be), else the read's error: a file that
+// cannot be read now is no proof that it is damaged, and nothing is undone on
+// its account.
+uint16_t ReadToJudge(Dos& dos, const std::string& path, uint32_t limit, Bytes& bytes) {
+  const uint16_t rc = ReadWholeFile(dos, path, limit, bytes);
+  if (rc == kErrTooLarge) bytes.clear();  // larger than anything the checker writes
+  return rc == kErrTooLarge ? 0 : rc;
+}
+
+uint16_t ReadTransfer(Dos& dos, const std::string& path, ExistingTransfer& t, bool& parsed) {
   Bytes bytes;
-  return ReadWholeFile(dos, path, kMaxTransferBytes, bytes) == 0 && ParseTransfer(bytes, t);
+  parsed = false;
+  if (const uint16_t rc = ReadToJudge(dos, path, kMaxTransferBytes, bytes)) return rc;
+  parsed = !bytes.empty() && ParseTransfer(bytes, t);
+  return 0;
 }
 
 }  // namespace
@@ -81,7 +94,10 @@ uint16_t RecoverInterrupted(Dos& dos, const DriveFiles& f, char drive, Recovery&
     // The old file was deleted and the new one not yet renamed: the run was
     // past its point of no return, and the new file was complete before the
     // old one went.
-    if (!transfer && ReadTransfer(dos, f.transferTemp, t)) {
+    bool parsed = false;
+    if (!transfer && !steps.Do(ReadTransfer(dos, f.transferTemp, t, parsed), f.transferTemp))
+      return steps.rc();
+    if (!transfer && parsed) {
       if (!steps.Do(dos.Rename(f.transferTemp, f.transfer), f.transfer)) return steps.rc();
       what = Recovery::kFinished;
     } else {
@@ -93,17 +109,21 @@ uint16_t RecoverInterrupted(Dos& dos, const DriveFiles& f, char drive, Recovery&
   const bool newSnapshot = FileExists(dos, f.snapshotTemp, rc);
   if (!steps.Do(rc, f.snapshotTemp)) return steps.rc();
   // Only what was left behind needs the TransferFile read here.
-  if (what != Recovery::kFinished && newSnapshot &&
-      (!transfer || !ReadTransfer(dos, f.transfer, t)))
-    t = ExistingTransfer{};
+  if (what != Recovery::kFinished && newSnapshot) {
+    bool parsed = false;
+    if (transfer && !steps.Do(ReadTransfer(dos, f.transfer, t, parsed), f.transfer))
+      return steps.rc();
+    if (!parsed) t = ExistingTransfer{};
+  }
   if (newSnapshot) {
     Bytes bytes;
     Snapshot s;
+    if (!steps.Do(ReadToJudge(dos, f.snapshotTemp, kMaxSnapshotBytes, bytes), f.snapshotTemp))
+      return steps.rc();
     // The new snapshot belongs to the TransferFile in place only when the
     // run got past putting that file in place.
-    const bool belongs = ReadWholeFile(dos, f.snapshotTemp, kMaxSnapshotBytes, bytes) == 0 &&
-                         DecodeSnapshot(bytes, drive, s) && t.current.state != 0 &&
-                         s.state == t.current.state;
+    const bool belongs = !bytes.empty() && DecodeSnapshot(bytes, drive, s) &&
+                         t.current.state != 0 && s.state == t.current.state;
     if (belongs) {
       FinishSide(dos, f, t.hadRequests, steps);
       if (steps.ok()) steps.Do(ReplaceFile(dos, f.snapshotTemp, f.snapshot), f.snapshot);

@@ -138,12 +138,11 @@ ReadByName ReadDosAttributesAt(int dirFd, const std::string& name, const struct 
     return ReadByName::kUnsupported;
   char buf[64];
   XattrArgs args{reinterpret_cast<uintptr_t>(buf), sizeof buf, 0};
-  const long n =
-      ::syscall(kGetxattrat, dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, kDosAttribXattr, &args,
-                sizeof args);
+  const long n = ::syscall(kGetxattrat, dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, kDosAttribXattr,
+                           &args, sizeof args);
   if (n < 0 && (errno == ENOSYS || errno == EPERM)) {
     // An older kernel, or a filter that forbids the call.
-    if (errno == ENOSYS) byNameMissing.store(true, std::memory_order_relaxed);
+    if (errno == ENOSYS || errno == EPERM) byNameMissing.store(true, std::memory_order_relaxed);
     return ReadByName::kUnsupported;
   }
   if (n < 0 && (errno == ENOENT || errno == ENOTDIR)) return ReadByName::kGone;

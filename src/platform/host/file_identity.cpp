@@ -63,22 +63,17 @@ Outcome HostDos::IdentifyAttempt(const DosPath& p, FileIdentity& out) {
     identified_.components = dirPart;
     identified_.root = root;
     identified_.chain = std::move(chain);
-    // One listing for all the directory's files: of several spellings of a
-    // name the first by bytes is the one DOS opens.
-    const DirRef& dir = identified_.chain.back();
-    if (const auto entries = cache_.List(dir.path, dir.fd->get())) {
-      for (const DirEntry& e : *entries) identified_.byUpper.emplace(upcaser_.Upcase(e.dos), e.host);
-    }
   }
-  const auto host = identified_.byUpper.find(upcaser_.Upcase(last));
-  if (host == identified_.byUpper.end()) return Outcome::Error(kErrFileNotFound);
+  // The directory cache knows the spelling DOS opens and notices changes.
+  const DirRef& dir = identified_.chain.back();
+  const auto host = cache_.Find(dir.path, dir.fd->get(), last);
+  if (!host) return Outcome::Error(kErrFileNotFound);
   struct stat st {};
-  if (::fstatat(identified_.chain.back().fd->get(), host->second.c_str(), &st,
-                AT_SYMLINK_NOFOLLOW) != 0)
+  if (::fstatat(dir.fd->get(), host->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     return Outcome::Error(kErrFileNotFound);
   if (S_ISLNK(st.st_mode)) {
     ResolvedPath r;
-    if (!mapper_.FollowLink(identified_.root, identified_.chain, host->second, r))
+    if (!mapper_.FollowLink(identified_.root, identified_.chain, *host, r))
       return Outcome::Error(kErrFileNotFound);
     st = r.st;
   }
@@ -101,7 +96,6 @@ void HostDos::Forget() {
   identified_.components.clear();
   identified_.root = DriveRoot{};
   identified_.chain.clear();
-  identified_.byUpper.clear();
 }
 
 uint16_t IdentifyFile(Dos& dos, std::string_view path, FileIdentity& out) {

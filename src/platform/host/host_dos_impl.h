@@ -143,8 +143,6 @@ class HostDos final : public Dos, public IdentitySource {
     std::vector<std::string> components;
     DriveRoot root;
     DirChain chain;  // through the directory: each file is looked up from its descriptor
-    // Host names by upper-case DOS name, as find first/next reports them.
-    std::unordered_map<std::string, std::string> byUpper;
   };
   IdentifiedDir identified_;
   Outcome IdentifyAttempt(const DosPath& p, FileIdentity& out);

@@ -206,7 +206,7 @@ std::unique_ptr<Machine> StartHostMachine(int /*argc*/, char** argv, bool fullSc
   parts.memory = std::make_unique<Memory>();
   image::ImageDosOptions images;
   images.report = [name](const std::string& line) {
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), line.c_str());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), EscapeControls(line).c_str());
   };
   parts.dos = image::MakeDrivesDos(*parts.memory, settings.dos, std::move(images));
   parts.clock = std::make_unique<HostClock>();

@@ -63,6 +63,14 @@ int SeparateLinkedEntry(int dirFd, const std::string& name, int from, const stru
   // Only a privileged program can give the file back to its owner; for any
   // other the file stays its own, as any new file would.
   [[maybe_unused]] const int owned = ::fchown(fd, st.st_uid, st.st_gid);
+  // The copy may take a while: the entry must still be the file that was
+  // copied, or the rename would replace a file some other program put there.
+  struct stat now {};
+  if (made && (::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+               now.st_dev != st.st_dev || now.st_ino != st.st_ino)) {
+    made = false;
+    errno = EACCES;
+  }
   if (made && ::renameat(dirFd, temporary.c_str(), dirFd, name.c_str()) == 0) return fd;
   const int err = errno;
   ::unlinkat(dirFd, temporary.c_str(), 0);
