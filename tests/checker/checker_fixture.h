@@ -104,7 +104,7 @@ class CheckerTest : public ::testing::Test {
   // error code.
   std::vector<std::string> ReadTransfer(const std::string& path = kTransferC) {
     transfer::TransferReader tr(rt);
-    const int16_t opened = transfer::OpenTransferFile(tr, path);
+    const auto opened = static_cast<int16_t>(transfer::OpenTransferFile(tr, path));
     if (opened != 0) return {"open " + std::to_string(opened)};
     std::vector<std::string> lines{std::to_string(tr.base.state) + ">" +
                                    std::to_string(tr.current.state)};

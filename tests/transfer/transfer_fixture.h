@@ -38,7 +38,7 @@ class TransferTest : public ::testing::Test {
 
   void Open(const TransferBytes& bytes) {
     WriteDosFile(kTransferPath, bytes);
-    ASSERT_EQ(0, OpenTransferFile(tr, kTransferPath));
+    ASSERT_EQ(TransferOpenResult::kOpened, OpenTransferFile(tr, kTransferPath));
   }
 
   // Items of one list as "kind name size", ending with the code that ended it.
