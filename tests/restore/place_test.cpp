@@ -100,15 +100,15 @@ TEST_F(PlaceTest, DerivedNamesNeverTakeWhatIsThere) {
   Put("X.SYS", infected);
   Put("X.SVR", Bytes{2});
   Put("X.SBF", rebuilt);
-  std::string copy = "untouched";
-  EXPECT_EQ(kNoFreeName, MakeOutputName(rt, "C:\\X.SYS", copy));
-  EXPECT_EQ("untouched", copy);
-  EXPECT_EQ(kNoFreeName, PutRestoredFile(rt, "C:\\X.SBF", "C:\\X.SYS", kPutRestored, copy));
-  EXPECT_EQ("", copy);
+  std::string name = "untouched";
+  EXPECT_EQ(kNoFreeName, MakeOutputName(rt, "C:\\X.SYS", name));
+  EXPECT_EQ("untouched", name);
+  EXPECT_EQ(kNoFreeName, PutRestoredFile(rt, "C:\\X.SBF", "C:\\X.SYS", kPutRestored, name));
+  EXPECT_EQ("", name);
   EXPECT_EQ(infected, Get("X.SYS"));
   EXPECT_FALSE(Exists("X.SBF")) << "the rebuilt bytes can be made again";
   EXPECT_EQ((Bytes{2}), Get("X.SVR"));
-  EXPECT_EQ(kNoFreeName, PutRestoredFile(rt, "", "C:\\X.SYS", kPutAside, copy));
+  EXPECT_EQ(kNoFreeName, PutRestoredFile(rt, "", "C:\\X.SYS", kPutAside, name));
   EXPECT_EQ(infected, Get("X.SYS"));
   EXPECT_EQ(std::vector<int16_t>{}, shown);
 }
