@@ -182,7 +182,8 @@ int16_t DecideDriveAction(Workspace& w, const tables::DrivePaths& paths, bool re
   // attributes cannot be read was not hidden either.
   if (restoreHidden && transfer::IsTransferFileHidden(w.rt, paths.transfer) != 1)
     restoreHidden = false;
-  if (transfer::OpenTransferFile(w.reader, paths.transfer) != transfer::TransferOpenResult::kOpened) {
+  if (transfer::OpenTransferFile(w.reader, paths.transfer) !=
+      transfer::TransferOpenResult::kOpened) {
     w.reader.base.state = 0;
     w.reader.current.state = 0;
   }

@@ -69,7 +69,7 @@ int16_t FindFullList(Workspace& w) {
 
 // The batches after the full listing, then the capture.
 CreateResult ReadLaterBatches(Workspace& w, AnalysisWindow& window, tables::TableContext& newTable,
-                         int16_t tableType) {
+                              int16_t tableType) {
   for (;;) {
     ui::ShowFreeMemory(w.ui);
     const int16_t c = transfer::RCMD(w.reader);

@@ -13,16 +13,16 @@ namespace ravex::maintenance {
 
 // What UpdateTables ends with.
 enum class UpdateResult : int16_t {
-  kComplete = 0,                    // the new table is complete
-  kRequestHandled = 1,              // a restoration request was dealt with
-  kNothingToChange = 2,             // only the table's stamp changes
-  kCompleteLastCaptureFailed = 3,   // complete; the last file taken in was not captured
-  kError = -1,                      // shown
-  kRequestFailed = -2,              // the request handling failed
-  kRequestNotLast = -3,             // something follows the request (message 20)
-  kWriteFailed = -4,                // writing the new table failed
-  kReboot = -5,                     // REBOOT chosen at the request question
-  kStopDisk = support::kStopDisk,   // interrupted: the StopCodes pass through
+  kComplete = 0,                   // the new table is complete
+  kRequestHandled = 1,             // a restoration request was dealt with
+  kNothingToChange = 2,            // only the table's stamp changes
+  kCompleteLastCaptureFailed = 3,  // complete; the last file taken in was not captured
+  kError = -1,                     // shown
+  kRequestFailed = -2,             // the request handling failed
+  kRequestNotLast = -3,            // something follows the request (message 20)
+  kWriteFailed = -4,               // writing the new table failed
+  kReboot = -5,                    // REBOOT chosen at the request question
+  kStopDisk = support::kStopDisk,  // interrupted: the StopCodes pass through
   kStopProgram = support::kStopProgram,
 };
 

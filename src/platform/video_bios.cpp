@@ -3,7 +3,9 @@
 namespace ravex::platform {
 
 namespace {
-constexpr uint32_t Bda(uint16_t off) { return Memory::kBiosData.Linear() + off; }
+constexpr uint32_t Bda(uint16_t off) {
+  return Memory::kBiosData.Linear() + off;
+}
 // The cursor word of one of the eight pages.
 constexpr uint16_t CursorSlot(unsigned page) {
   return static_cast<uint16_t>(Memory::kBdaCursorPos + 2 * (page & 7));

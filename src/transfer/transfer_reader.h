@@ -69,11 +69,11 @@ struct TransferReader {
 
 // What OpenTransferFile ends with.
 enum class TransferOpenResult : int16_t {
-  kOpened = 0,          // both stamps read
-  kCannotOpen = -1,     // missing, or it cannot be opened
-  kNoHeader = -2,       // shorter than the header, or the header unreadable
-  kLengthUnknown = -3,  // its length cannot be asked
-  kAlreadyOpen = -4,    // the reader has a file open already
+  kOpened = 0,            // both stamps read
+  kCannotOpen = -1,       // missing, or it cannot be opened
+  kNoHeader = -2,         // shorter than the header, or the header unreadable
+  kLengthUnknown = -3,    // its length cannot be asked
+  kAlreadyOpen = -4,      // the reader has a file open already
   kNoMemoryForPath = -5,  // no memory for the copy of the path
 };
 

@@ -86,8 +86,9 @@ void RunTableWork(World& wd, bool create) {
   // An answer for the restoration-request question: do not process.
   if (wd.tm.keys().Remaining() == 0) wd.tm.Type({platform::keys::kRight, platform::keys::kEnter});
   const bool writeFailed =
-      create ? maintenance::CreateTables(w, w.newTable, 0) == maintenance::CreateResult::kWriteFailed
-             : maintenance::UpdateTables(w, false, 0) == maintenance::UpdateResult::kWriteFailed;
+      create
+          ? maintenance::CreateTables(w, w.newTable, 0) == maintenance::CreateResult::kWriteFailed
+          : maintenance::UpdateTables(w, false, 0) == maintenance::UpdateResult::kWriteFailed;
   if (w.list.open) std::abort();
   if (writeFailed) {
     tables::CloseTable(wd.rt, w.newTable);

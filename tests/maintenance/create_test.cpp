@@ -125,7 +125,11 @@ TEST_F(CreateTest, FullListAndLaterBatches) {
        {9}},
       {"no Z", TransferWriter(0, 1).Batch().End().Bytes(), CreateResult::kError, {}, {3}},
       {"nothing after Z", TransferWriter(0, 1).Zero().Bytes(), CreateResult::kError, {}, {3}},
-      {"request after Z", TransferWriter(0, 1).Zero().Request().End().Bytes(), CreateResult::kError, {}, {4}},
+      {"request after Z",
+       TransferWriter(0, 1).Zero().Request().End().Bytes(),
+       CreateResult::kError,
+       {},
+       {4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

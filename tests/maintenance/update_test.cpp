@@ -159,7 +159,10 @@ TEST_F(UpdateTest, RequestQuestionInNormalMode) {
     UpdateResult result;
     int16_t stopCode;
   } cases[] = {
-      {"do not process", {platform::keys::kRight, platform::keys::kEnter}, UpdateResult::kComplete, 0},
+      {"do not process",
+       {platform::keys::kRight, platform::keys::kEnter},
+       UpdateResult::kComplete,
+       0},
       {"reboot", {platform::keys::kEnter}, UpdateResult::kReboot, 0},
       {"end the work",
        {platform::keys::kRight, platform::keys::kRight, platform::keys::kEnter},
@@ -225,13 +228,13 @@ TEST_F(UpdateTest, InterruptionDuringTheMerge) {
   WriteProgram("C:\\B.COM", 2);
   tm.TypeAhead(platform::keys::kF10);
   EXPECT_EQ(UpdateResult::kStopProgram, Update(TransferWriter(7, 8)
-                           .Batch()
-                           .Item('A', "C:\\B.COM", 600)
-                           .End()
-                           .Batch()
-                           .Item('U', "C:\\A.COM", 600)
-                           .End()
-                           .Bytes()));
+                                                   .Batch()
+                                                   .Item('A', "C:\\B.COM", 600)
+                                                   .End()
+                                                   .Batch()
+                                                   .Item('U', "C:\\A.COM", 600)
+                                                   .End()
+                                                   .Bytes()));
   EXPECT_EQ(55, rt.stopCode);
 }
 
