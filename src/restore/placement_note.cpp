@@ -111,11 +111,10 @@ int16_t WritePlacementNote(support::Runtime& rt, const PlacementNote& note) {
   const std::string path = PlacementNotePath(note.name);
   std::vector<uint8_t> bytes;
   if (path.empty() || !Encode(note, bytes)) return kNoteFailed;
-  // The program is alone in writing this name, so a look first is as good
-  // as a create that refuses an existing file.
-  if (support::GetAttributes(rt, path) >= 0) return kNoteInTheWay;
   int16_t handle = support::kNoHandle;
-  if (support::CreateForWrite(rt, path, handle) != 0) return kNoteFailed;
+  const int16_t created = support::CreateNewForWrite(rt, path, handle);
+  if (created == support::kAlreadyThere) return kNoteInTheWay;
+  if (created != 0) return kNoteFailed;
   const bool written =
       support::WriteExact(rt, handle, bytes.data(), static_cast<uint32_t>(bytes.size())) == 0 &&
       support::CommitFile(rt, handle) == 0;
