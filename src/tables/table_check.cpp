@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "support/file_ops.h"
-
 #include "tables/table_context.h"
 #include "tables/table_stream.h"
 

@@ -431,8 +431,9 @@ TEST_F(DriveTest, ANewTableThatCannotBeReadNowIsNotDeleted) {
     const int calls = tm.faults().Calls(f.op) - before;
     ASSERT_GT(calls, 0);
     for (int k = 0; k < calls; ++k) {
-      SCOPED_TRACE("call " + std::to_string(k) + " of op " + std::to_string(static_cast<int>(f.op)) +
-                   " fails with " + std::to_string(f.error));
+      SCOPED_TRACE("call " + std::to_string(k) + " of op " +
+                   std::to_string(static_cast<int>(f.op)) + " fails with " +
+                   std::to_string(f.error));
       layOut();
       const TransferBytes newTable = ReadFile(kNewTable);
       tm.faults().Fail(f.op, f.error, k);

@@ -11,7 +11,6 @@
 
 #include "platform/testing/fault_dos.h"
 #include "restore/free_space.h"
-
 #include "restore/place.h"
 #include "restore/placement_note.h"
 #include "restore_fixture.h"

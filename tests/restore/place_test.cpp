@@ -35,7 +35,8 @@ class PlaceTest : public RestoreFixture {
   // The rebuilt EDIT.CBF takes the name; the copy name is the first free
   // one, as the placement found it before the engine ran.
   int16_t Restore() {
-    const PlacementNames names{"C:\\EDIT.CBF", FreeDerivedName(rt, "C:\\EDIT.COM", kCopySuffix).value()};
+    const PlacementNames names{"C:\\EDIT.CBF",
+                               FreeDerivedName(rt, "C:\\EDIT.COM", kCopySuffix).value()};
     return PutRestoredFile(rt, names, "C:\\EDIT.COM", copy);
   }
 
