@@ -194,9 +194,8 @@ int16_t CaptureAllFiles(Workspace& w, tables::TableContext& newTable, int16_t hi
     }
     ui::ShowHint(w.ui, hint);
     ui::AddRecentFile(w.ui, item->NameView(), item->size);
-    if (tables::RestoreInfo* info = analysis::CaptureRestoreInfo(w.rt, item->NameView())) {
+    if (const tables::RestoreInfoPtr info = analysis::CaptureRestoreInfo(w.rt, item->NameView())) {
       if (tables::WriteTableRecord(w.rt, newTable, *info) != 0) result = -4;
-      tables::ReleaseRestoreInfo(w.rt, info);
     } else {
       missing = 2;
     }

@@ -2,12 +2,14 @@
 // has changed it.  The record lives on the program's heap (one allocation with
 // room for every block, the name and each block's data as blocks of their
 // own), so that running out of memory shows where DOS would have run out.
-// Whoever holds a record releases it with ReleaseRestoreInfo.
+// Records change hands only inside a RestoreInfoPtr, which releases them.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "support/file_ops.h"
 #include "support/runtime.h"
@@ -47,9 +49,12 @@ struct RestoreInfo {
   std::array<RestoreBlock, kMaxRestoreBlocks> blocks{};
 };
 
-// An empty record (no name, numbers 0, handle -1) on the heap, or null when
-// memory is short.  Shows no message: the caller knows which one belongs.
-RestoreInfo* AllocateRestoreInfo(support::Runtime& rt);
+class RestoreInfoPtr;
+
+// An empty record (no name, numbers 0, handle -1) on the heap, or an empty
+// owner when memory is short.  Shows no message: the caller knows which one
+// belongs.
+RestoreInfoPtr AllocateRestoreInfo(support::Runtime& rt);
 // Gives the record a heap copy of name; false when memory is short.
 bool SetRestoreInfoName(support::Runtime& rt, RestoreInfo& info, std::string_view name);
 // Gives the block a heap data area of length bytes (none for 0); false when
@@ -57,7 +62,45 @@ bool SetRestoreInfoName(support::Runtime& rt, RestoreInfo& info, std::string_vie
 bool AllocateBlockData(support::Runtime& rt, RestoreBlock& block, int32_t length);
 // Frees the blocks' data from the last block to the first, then the
 // name, closes the record's file if it has one open, then frees the record.
-// Null does nothing.
+// Null does nothing.  What RestoreInfoPtr does when it lets go of a record.
 void ReleaseRestoreInfo(support::Runtime& rt, RestoreInfo* info);
+
+// The one holder of a record.  The record goes back to the heap when its
+// owner is reset or ends, so an early return cannot leave it behind; where
+// the moment of release shows (a message that takes memory may follow), the
+// holder calls Reset before it.  The runtime travels with the record, so an
+// owner can be kept where no runtime is at hand (a merge state, a list).
+class RestoreInfoPtr {
+ public:
+  RestoreInfoPtr() = default;
+  RestoreInfoPtr(support::Runtime& rt, RestoreInfo* info) : rt_(&rt), info_(info) {}
+  RestoreInfoPtr(RestoreInfoPtr&& o) noexcept
+      : rt_(o.rt_), info_(std::exchange(o.info_, nullptr)) {}
+  RestoreInfoPtr& operator=(RestoreInfoPtr&& o) noexcept {
+    if (this != &o) {
+      Reset();
+      rt_ = o.rt_;
+      info_ = std::exchange(o.info_, nullptr);
+    }
+    return *this;
+  }
+  RestoreInfoPtr(const RestoreInfoPtr&) = delete;
+  RestoreInfoPtr& operator=(const RestoreInfoPtr&) = delete;
+  ~RestoreInfoPtr() { Reset(); }
+
+  RestoreInfo* Get() const { return info_; }
+  RestoreInfo& operator*() const { return *info_; }
+  RestoreInfo* operator->() const { return info_; }
+  explicit operator bool() const { return info_ != nullptr; }
+  friend bool operator==(const RestoreInfoPtr& p, std::nullptr_t) { return !p; }
+
+  void Reset() {
+    if (info_) ReleaseRestoreInfo(*rt_, std::exchange(info_, nullptr));
+  }
+
+ private:
+  support::Runtime* rt_ = nullptr;
+  RestoreInfo* info_ = nullptr;
+};
 
 }  // namespace ravex::tables

@@ -3,6 +3,7 @@
 // or reads by it.
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "support/byte_io.h"
 #include "tables/table_context.h"
@@ -285,21 +286,20 @@ int16_t WriteTableRecord(support::Runtime& rt, TableContext& ctx, const RestoreI
   return out.Finish() ? 0 : 1;
 }
 
-int16_t ReadTableRecord(support::Runtime& rt, TableContext& ctx, RestoreInfo*& out) {
-  out = nullptr;
+int16_t ReadTableRecord(support::Runtime& rt, TableContext& ctx, RestoreInfoPtr& out) {
+  out.Reset();
   if (!ctx.IsOpen()) return 1;
-  RestoreInfo* record = AllocateRestoreInfo(rt);
+  RestoreInfoPtr record = AllocateRestoreInfo(rt);
   if (!record) {
     rt.ShowMessage(kMsgNoMemory);
     return -1;
   }
   const int16_t result = ReadRecord(rt, ctx, *record);
   if (result == 0) {
-    out = record;
+    out = std::move(record);
     return 0;
   }
   if (result < 0 && record->name) rt.ShowWarningName(record->name);
-  ReleaseRestoreInfo(rt, record);
   return result;
 }
 

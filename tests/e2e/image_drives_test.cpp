@@ -72,10 +72,9 @@ class ImageDisks {
     tables::TableContext ctx;
     if (tables::OpenTable(rt, "C:\\RAVEXE-C.\xB0\xB0\xB0", ctx) != 0) return {"no table"};
     std::vector<std::string> out;
-    tables::RestoreInfo* info = nullptr;
+    tables::RestoreInfoPtr info;
     while (tables::ReadTableRecord(rt, ctx, info) == 0) {
       out.push_back(std::string(info->name) + " " + std::to_string(info->fileLength));
-      tables::ReleaseRestoreInfo(rt, info);
     }
     tables::CloseTable(rt, ctx);
     return out;

@@ -66,14 +66,13 @@ class NormalModeDisk {
     if (state) *state = rt.openedTableStamp.state;
     std::vector<std::string> out;
     for (;;) {
-      tables::RestoreInfo* info = nullptr;
+      tables::RestoreInfoPtr info;
       const int16_t r = tables::ReadTableRecord(rt, ctx, info);
       if (r != 0) {
         if (r != 1) out.push_back("damaged");
         break;
       }
       out.push_back(std::string(info->name) + " " + std::to_string(info->fileLength));
-      tables::ReleaseRestoreInfo(rt, info);
     }
     tables::CloseTable(rt, ctx);
     return out;

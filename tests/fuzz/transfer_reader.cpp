@@ -41,9 +41,9 @@ struct World {
     rt.tableStamp.state = 7;
     tables::TableContext ctx;
     if (tables::CreateTable(rt, kOldTable, ctx) != 0) std::abort();
-    tables::RestoreInfo* info = analysis::CaptureRestoreInfo(rt, "C:\\A.COM");
+    tables::RestoreInfoPtr info = analysis::CaptureRestoreInfo(rt, "C:\\A.COM");
     if (!info || tables::WriteTableRecord(rt, ctx, *info) != 0) std::abort();
-    tables::ReleaseRestoreInfo(rt, info);
+    info.Reset();
     if (tables::FinishTable(rt, ctx) != 0) std::abort();
   }
   platform::testing::TestMachine tm;
