@@ -35,11 +35,10 @@ bool CreationWanted(Workspace& w) {
 // Changes listed before the full listing do not matter: they are read past.
 int16_t DropBatch(Workspace& w) {
   for (;;) {
-    TransferItem* item = nullptr;
+    transfer::TransferItemPtr item;
     const int16_t r = NextListedItem(w, item);
     if (r != 0) return r == 1 ? 0 : -1;
     ui::ShowProgressName(w.ui, item->NameView());
-    transfer::ReleaseTransferItem(w.rt, item);
   }
 }
 
@@ -127,32 +126,27 @@ int16_t CreateTables(Workspace& w, tables::TableContext& newTable, int16_t table
 
 int16_t ReadFullList(Workspace& w) {
   for (;;) {
-    TransferItem* item = nullptr;
+    transfer::TransferItemPtr item;
     const int16_t r = transfer::RITEM(w.reader, item);
     if (r == transfer::kEndOfList) return 0;
     ui::ShowFreeMemory(w.ui);
     w.rt.stopCode = ui::PollKeyboard(w.ui);
-    if (w.rt.stopCode != 0) {
-      transfer::ReleaseTransferItem(w.rt, item);
-      return 1;
-    }
+    if (w.rt.stopCode != 0) return 1;
     if (r != 0) {
       transfer::ReportRitemError(w.rt, r);
       return 1;
     }
     ui::ShowProgressName(w.ui, item->NameView());
+    // Here the item goes back before the message, which may take memory.
     if (item->kind != 'A') {
-      transfer::ReleaseTransferItem(w.rt, item);
+      item.Reset();
       w.rt.ShowMessage(ui::kMsgNotAnAddition);
       return 1;
     }
     std::string name(item->NameView());
-    if (analysis::QualifiesForTable(w.rt, name) == 0) {
-      transfer::ReleaseTransferItem(w.rt, item);
-      continue;
-    }
+    if (analysis::QualifiesForTable(w.rt, name) == 0) continue;
     if (const int16_t inserted = ListInsert(w.list, item); inserted != kListDone) {
-      transfer::ReleaseTransferItem(w.rt, item);
+      item.Reset();
       ReportListError(w.rt, inserted);
       return 1;
     }

@@ -74,6 +74,6 @@ int16_t Interruption(Workspace& w);
 
 // The next item of the TransferFile's list: 0 an item, 1 the end of the
 // list, -1 an item that could not be read (reported).
-int16_t NextListedItem(Workspace& w, transfer::TransferItem*& item);
+int16_t NextListedItem(Workspace& w, transfer::TransferItemPtr& item);
 
 }  // namespace ravex::maintenance

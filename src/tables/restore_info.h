@@ -6,12 +6,11 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <utility>
 
 #include "support/file_ops.h"
+#include "support/heap_owner.h"
 #include "support/runtime.h"
 
 namespace ravex::tables {
@@ -49,7 +48,13 @@ struct RestoreInfo {
   std::array<RestoreBlock, kMaxRestoreBlocks> blocks{};
 };
 
-class RestoreInfoPtr;
+// Frees the blocks' data from the last block to the first, then the
+// name, closes the record's file if it has one open, then frees the record.
+// Null does nothing.  What RestoreInfoPtr does when it lets go of a record.
+void ReleaseRestoreInfo(support::Runtime& rt, RestoreInfo* info);
+
+// The holder through which records change hands.
+using RestoreInfoPtr = support::HeapOwner<RestoreInfo, ReleaseRestoreInfo>;
 
 // An empty record (no name, numbers 0, handle -1) on the heap, or an empty
 // owner when memory is short.  Shows no message: the caller knows which one
@@ -60,47 +65,5 @@ bool SetRestoreInfoName(support::Runtime& rt, RestoreInfo& info, std::string_vie
 // Gives the block a heap data area of length bytes (none for 0); false when
 // memory is short.  The block's dataLength is set only on success.
 bool AllocateBlockData(support::Runtime& rt, RestoreBlock& block, int32_t length);
-// Frees the blocks' data from the last block to the first, then the
-// name, closes the record's file if it has one open, then frees the record.
-// Null does nothing.  What RestoreInfoPtr does when it lets go of a record.
-void ReleaseRestoreInfo(support::Runtime& rt, RestoreInfo* info);
-
-// The one holder of a record.  The record goes back to the heap when its
-// owner is reset or ends, so an early return cannot leave it behind; where
-// the moment of release shows (a message that takes memory may follow), the
-// holder calls Reset before it.  The runtime travels with the record, so an
-// owner can be kept where no runtime is at hand (a merge state, a list).
-class RestoreInfoPtr {
- public:
-  RestoreInfoPtr() = default;
-  RestoreInfoPtr(support::Runtime& rt, RestoreInfo* info) : rt_(&rt), info_(info) {}
-  RestoreInfoPtr(RestoreInfoPtr&& o) noexcept
-      : rt_(o.rt_), info_(std::exchange(o.info_, nullptr)) {}
-  RestoreInfoPtr& operator=(RestoreInfoPtr&& o) noexcept {
-    if (this != &o) {
-      Reset();
-      rt_ = o.rt_;
-      info_ = std::exchange(o.info_, nullptr);
-    }
-    return *this;
-  }
-  RestoreInfoPtr(const RestoreInfoPtr&) = delete;
-  RestoreInfoPtr& operator=(const RestoreInfoPtr&) = delete;
-  ~RestoreInfoPtr() { Reset(); }
-
-  RestoreInfo* Get() const { return info_; }
-  RestoreInfo& operator*() const { return *info_; }
-  RestoreInfo* operator->() const { return info_; }
-  explicit operator bool() const { return info_ != nullptr; }
-  friend bool operator==(const RestoreInfoPtr& p, std::nullptr_t) { return !p; }
-
-  void Reset() {
-    if (info_) ReleaseRestoreInfo(*rt_, std::exchange(info_, nullptr));
-  }
-
- private:
-  support::Runtime* rt_ = nullptr;
-  RestoreInfo* info_ = nullptr;
-};
 
 }  // namespace ravex::tables

@@ -134,7 +134,7 @@ class CheckerTest : public ::testing::Test {
  private:
   bool ReadItems(transfer::TransferReader& tr, std::vector<std::string>& lines) {
     for (;;) {
-      transfer::TransferItem* item = nullptr;
+      transfer::TransferItemPtr item;
       const int16_t r = transfer::RITEM(tr, item);
       if (r == transfer::kEndOfList) {
         lines.push_back("E");
@@ -146,7 +146,6 @@ class CheckerTest : public ::testing::Test {
       }
       lines.push_back(std::string(1, item->kind) + " " + item->Name() + " " +
                       std::to_string(item->size));
-      transfer::ReleaseTransferItem(rt, item);
     }
   }
 };

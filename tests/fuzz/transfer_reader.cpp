@@ -65,7 +65,7 @@ void ReadEverything(World& wd) {
       return;
     if (c == transfer::kCmdZeroTable) continue;
     for (;;) {
-      transfer::TransferItem* item = nullptr;
+      transfer::TransferItemPtr item;
       const int16_t r = transfer::RITEM(tr, item);
       if (r != 0) {
         if (item) std::abort();
@@ -74,7 +74,6 @@ void ReadEverything(World& wd) {
       }
       if (!item || item->nameLength > transfer::kMaxItemName || item->Name()[item->nameLength] != 0)
         std::abort();
-      transfer::ReleaseTransferItem(wd.rt, item);
     }
   }
 }
