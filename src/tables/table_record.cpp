@@ -113,8 +113,8 @@ int16_t ReadName(support::Runtime& rt, TableContext& ctx, RestoreInfo& record) {
   // The name must be exactly length - 1 characters and its zero: anything
   // else could not have been written by a table writer.
   const char* text = name.As<char>();
-  const bool ok = ReadTableBytes(rt, ctx, name.As<uint8_t>(), length) &&
-                  text[length - 1] == '\0' && std::strlen(text) == length - 1u;
+  const bool ok = ReadTableBytes(rt, ctx, name.As<uint8_t>(), length) && text[length - 1] == '\0' &&
+                  std::strlen(text) == length - 1u;
   if (!ok) return -1;
   record.name = name.Take<char>();
   return 0;

@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   h.shown.clear();
   ravex::tables::RestoreInfoPtr info =
       ravex::analysis::CaptureRestoreInfo(h.rt, std::string("C:\\") + name);
-  Compare(ravex::reference::CaptureOf(file, (data[0] & 3) == 2, keepExeHeader), info.Get(), h.shown);
+  Compare(ravex::reference::CaptureOf(file, (data[0] & 3) == 2, keepExeHeader), info.Get(),
+          h.shown);
   info.Reset();
   Check(h.tm.machine().heap().InUse() == 0, "heap left in use");
   return 0;

@@ -136,9 +136,7 @@ class FakeItems : public RequestItems {
     next_ = 0;
     return static_cast<int32_t>(items_.size());
   }
-  TransferItem* Next() override {
-    return next_ < items_.size() ? items_[next_++].Get() : nullptr;
-  }
+  TransferItem* Next() override { return next_ < items_.size() ? items_[next_++].Get() : nullptr; }
   void Clear() override {
     items_.clear();
     cleared = true;
