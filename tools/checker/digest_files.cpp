@@ -1,13 +1,14 @@
-#include "digest_files.h"
+#include "checker/digest_files.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
-#include "dos_file.h"
+#include "checker/dos_file.h"
 
 namespace ravex::checker {
 
@@ -60,7 +61,9 @@ class Digester {
     }
     if (job.error) return;
     ContentDigest digest;
-    uint64_t legacy = kLegacyDigestStart;
+    const bool alsoOlder = job.olderKind != kCurrentDigest;
+    std::optional<ContentDigest> older;
+    if (alsoOlder) older.emplace(job.olderKind);
     uint64_t total = 0;
     for (;;) {
       uint32_t done = 0;
@@ -77,7 +80,7 @@ class Digester {
         break;
       }
       digest.Add(piece.data(), done);
-      if (job.legacyToo) legacy = LegacyDigestAdd(legacy, piece.data(), done);
+      if (alsoOlder) older->Add(piece.data(), done);
       bytes_.fetch_add(done);
     }
     {
@@ -86,7 +89,7 @@ class Digester {
     }
     if (job.error) return;
     job.entry->digest = digest.Finish();
-    job.legacy = legacy;
+    if (alsoOlder) job.older = older->Finish();
   }
 
   platform::Dos& dos_;

@@ -9,15 +9,17 @@
 #include <functional>
 #include <vector>
 
+#include "checker/snapshot.h"
 #include "platform/dos.h"
-#include "snapshot.h"
 
 namespace ravex::checker {
 
 struct DigestJob {
   FileEntry* entry = nullptr;  // its name is read; its digest is set
-  bool legacyToo = false;      // also make the first format's digest
-  uint64_t legacy = 0;
+  // An older kind to digest the same bytes with as well, for an entry of an
+  // older snapshot; the present kind: none.
+  DigestKind olderKind = kCurrentDigest;
+  Digest older{};
   uint16_t error = 0;  // a DOS error: the digest is not made
 };
 
