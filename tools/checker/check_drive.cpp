@@ -255,7 +255,7 @@ void DigestListed(Dos& dos, const Options& options, Previous& previous, const Co
                   ScanResult& scan) {
   std::vector<FileEntry>* old = previous.snapshotOk ? &previous.snapshot.files : nullptr;
   std::vector<DigestJob> jobs;
-  std::vector<FileEntry*> olderOld;
+  std::vector<FileEntry*> carried;
   std::size_t i = 0;
   for (FileEntry& e : scan.files) {
     FileEntry* known = nullptr;
@@ -273,7 +273,7 @@ void DigestListed(Dos& dos, const Options& options, Previous& previous, const Co
     job.entry = &e;
     if (older) job.olderKind = known->kind;
     jobs.push_back(job);
-    olderOld.push_back(older ? known : nullptr);
+    carried.push_back(older ? known : nullptr);
   }
   DigestFiles(dos, jobs, options.jobs, console.progress);
   if (console.progress) console.progress(DigestProgress{});
@@ -284,7 +284,7 @@ void DigestListed(Dos& dos, const Options& options, Previous& previous, const Co
       job.entry->name.clear();
       continue;
     }
-    FileEntry* was = olderOld[j];
+    FileEntry* was = carried[j];
     if (was && was->digest == job.older) {
       was->digest = job.entry->digest;
       was->kind = kCurrentDigest;
