@@ -1,9 +1,9 @@
 // The checker under test: its TransferFile read back record by record
-// through the cure module's own reader, and a test machine with drives C:
-// and D: on which the checker runs in-process with its console captured.
-// The end-to-end tests run the real program on a disk of their own
-// (CheckerDisk in e2e/normal_mode_fixture.h) and read its files back with
-// the same reader.
+// through the cure module's own reader, its snapshot as the writers of the
+// older formats made it, and a test machine with drives C: and D: on which
+// the checker runs in-process with its console captured.  The end-to-end
+// tests run the real program on a disk of their own (CheckerDisk in
+// e2e/normal_mode_fixture.h) and read its files back with the same reader.
 #pragma once
 
 #include <gtest/gtest.h>

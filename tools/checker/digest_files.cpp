@@ -14,9 +14,11 @@ namespace ravex::checker {
 
 namespace {
 
-// Large enough that the lock around each read costs nothing beside the
-// digesting of what it read.
-constexpr uint32_t kPiece = 256u << 10;
+// Large enough that handing the DOS lock from one thread to the other (it
+// wakes the one that waits) costs little beside the reading and digesting of
+// a piece; small enough that the piece is still in the core's cache when it
+// is digested.
+constexpr uint32_t kPiece = 512u << 10;
 constexpr uint64_t kLargestDosFile = 0xFFFFFFFFull;
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
 
