@@ -255,7 +255,9 @@ void DigestListed(Dos& dos, const Options& options, Previous& previous, const Co
                   ScanResult& scan) {
   std::vector<FileEntry>* old = previous.snapshotOk ? &previous.snapshot.files : nullptr;
   std::vector<DigestJob> jobs;
-  std::vector<FileEntry*> carried;
+  // Without a snapshot, or with --full, every file is a job: one list of
+  // the right size rather than a trail of doubled ones (a million files).
+  if (!old || options.full) jobs.reserve(scan.files.size());
   std::size_t i = 0;
   for (FileEntry& e : scan.files) {
     FileEntry* known = nullptr;
@@ -271,23 +273,20 @@ void DigestListed(Dos& dos, const Options& options, Previous& previous, const Co
     }
     DigestJob job;
     job.entry = &e;
-    if (older) job.olderKind = known->kind;
+    if (older) job.older = known;
     jobs.push_back(job);
-    carried.push_back(older ? known : nullptr);
   }
   DigestFiles(dos, jobs, options.jobs, console.progress);
   if (console.progress) console.progress(DigestProgress{});
-  for (std::size_t j = 0; j < jobs.size(); ++j) {
-    DigestJob& job = jobs[j];
+  for (DigestJob& job : jobs) {
     if (job.error) {
       scan.unreadable.push_back({job.entry->name, job.error});
       job.entry->name.clear();
       continue;
     }
-    FileEntry* was = carried[j];
-    if (was && was->digest == job.older) {
-      was->digest = job.entry->digest;
-      was->kind = kCurrentDigest;
+    if (job.olderHolds) {
+      job.older->digest = job.entry->digest;
+      job.older->kind = kCurrentDigest;
     }
   }
   std::erase_if(scan.files, [](const FileEntry& e) { return e.name.empty(); });

@@ -63,9 +63,8 @@ class Digester {
     }
     if (job.error) return;
     ContentDigest digest;
-    const bool alsoOlder = job.olderKind != kCurrentDigest;
     std::optional<ContentDigest> older;
-    if (alsoOlder) older.emplace(job.olderKind);
+    if (job.older) older.emplace(job.older->kind);
     uint64_t total = 0;
     for (;;) {
       uint32_t done = 0;
@@ -82,7 +81,7 @@ class Digester {
         break;
       }
       digest.Add(piece.data(), done);
-      if (alsoOlder) older->Add(piece.data(), done);
+      if (older) older->Add(piece.data(), done);
       bytes_.fetch_add(done);
     }
     {
@@ -91,7 +90,7 @@ class Digester {
     }
     if (job.error) return;
     job.entry->digest = digest.Finish();
-    if (alsoOlder) job.older = older->Finish();
+    job.olderHolds = older && older->Finish() == job.older->digest;
   }
 
   platform::Dos& dos_;

@@ -16,10 +16,12 @@ namespace ravex::checker {
 
 struct DigestJob {
   FileEntry* entry = nullptr;  // its name is read; its digest is set
-  // An older kind to digest the same bytes with as well, for an entry of an
-  // older snapshot; the present kind: none.
-  DigestKind olderKind = kCurrentDigest;
-  Digest older{};
+  // The file's entry in an older format's snapshot, or null: the bytes are
+  // also digested with the kind of digest it recorded, and olderHolds says
+  // whether they still give the digest it recorded.  (A job per file of the
+  // drive: it is kept small.)
+  FileEntry* older = nullptr;
+  bool olderHolds = false;
   uint16_t error = 0;  // a DOS error: the digest is not made
 };
 
