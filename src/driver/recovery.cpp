@@ -44,8 +44,15 @@ int16_t FindInterruptedRun(maintenance::Workspace& w, const tables::DrivePaths& 
   int16_t found = kNothingLeft;
   if (Exists(rt, paths.newTable)) {
     uint16_t s = 0;
-    if (tables::CheckWholeTable(rt, paths.newTable, s) != 0 || s == 0)
-      return RemoveNewTable(w, paths);
+    const tables::TableCheck check = tables::CheckWholeTable(rt, paths.newTable, s);
+    // A table that cannot be read now may be the only complete one the
+    // disk has (cut short between the old table's deletion and the rename):
+    // it and everything else stay until a run can read it.
+    if (check == tables::TableCheck::kUnreadable) return kRecoveryFailed;
+    if (check != tables::TableCheck::kWhole || s == 0) return RemoveNewTable(w, paths);
+    // Only a TransferFile that was read tells what a complete table is for;
+    // one that cannot be opened now may be readable on the next run.
+    if (!w.reader.IsOpen()) return kNothingLeft;
     // Marked processed (or marked and then listed further by the checker),
     // but the replacement did not happen or did not end.
     if (s == b && t != s) return FinishReplacement(w, paths, t);

@@ -29,8 +29,8 @@ inline constexpr int16_t kReplacementFinished = 2;
 inline constexpr int16_t kFinishingLeft = 3;
 // The table already holds the TransferFile's changes: only the marking is left.
 inline constexpr int16_t kMarkingLeft = 4;
-// What was found could not be put right (message shown): the disk is left
-// as it is for a later run.
+// What was found could not be read, or not put right (message shown): the
+// disk is left as it is for a later run.
 inline constexpr int16_t kRecoveryFailed = -1;
 
 // Called with the TransferFile open (stamps b and c) and the old table open

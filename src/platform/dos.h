@@ -140,6 +140,9 @@ class Dos {
   // 3Dh, 3Ch, 3Fh, 40h (count 0 truncates at the position), 42h, 3Eh.
   virtual uint16_t Open(std::string_view path, uint8_t mode, int16_t& handle) = 0;
   virtual uint16_t Create(std::string_view path, uint8_t attr, int16_t& handle) = 0;
+  // 5Bh: as Create, but an entry of the name, whatever it is, is left as it
+  // is and the call fails with kErrFileExists.
+  virtual uint16_t CreateNew(std::string_view path, uint8_t attr, int16_t& handle) = 0;
   virtual uint16_t Read(int16_t handle, void* buffer, uint32_t count, uint32_t& done) = 0;
   virtual uint16_t Write(int16_t handle, const void* buffer, uint32_t count, uint32_t& done) = 0;
   virtual uint16_t Seek(int16_t handle, int32_t offset, uint8_t origin, uint32_t& position) = 0;

@@ -10,6 +10,7 @@ namespace ravex::restore {
 namespace {
 
 constexpr int kHalvings = 10;
+constexpr uint32_t kDefaultCluster = 4096;
 constexpr uint32_t kSixteenBitClusters = 65536;
 
 bool ExtendedServiceExists(platform::DosVersion v) {
@@ -66,6 +67,18 @@ uint32_t FreeKilobytes(support::Runtime& rt, char letter) {
   if (upper < 'A' || upper > 'Z') return 0;
   if (ExtendedServiceExists(rt.dos().Version())) return FromExtendedService(rt, upper);
   return FromClassicService(rt, upper);
+}
+
+uint32_t ClusterSize(support::Runtime& rt, std::string_view name) {
+  uint8_t drive = 0;
+  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
+    drive = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(name[0])) - 'A' + 1);
+  platform::FreeSpace space;
+  if (rt.dos().GetFreeSpace(drive, space) != platform::kErrNone ||
+      space.sectorsPerCluster == 0xFFFF)
+    return kDefaultCluster;
+  const uint32_t cluster = uint32_t{space.bytesPerSector} * space.sectorsPerCluster;
+  return cluster == 0 ? kDefaultCluster : cluster;
 }
 
 }  // namespace ravex::restore

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "support/runtime.h"
 
@@ -17,5 +18,12 @@ int32_t HalvedProduct(int32_t a, int32_t b, int32_t c);
 // 7.10 and later are asked with the extended service (FAT32 drives report
 // their counts only there).
 uint32_t FreeKilobytes(support::Runtime& rt, char letter);
+
+// The cluster of the drive of name (the current drive without a letter):
+// what DOS keeps beyond a file's end up to the next cluster boundary is
+// still on the disk.  Computed in 32 bits, so that a drive with 64 KB
+// clusters simply makes every file too big for the slack method.  4096 when
+// the drive cannot tell.
+uint32_t ClusterSize(support::Runtime& rt, std::string_view name);
 
 }  // namespace ravex::restore

@@ -4,10 +4,11 @@
 #include <cctype>
 #include <string>
 
-#include "analysis/file_sums.h"
 #include "platform/dos.h"
+#include "restore/free_space.h"
 #include "restore/place.h"
 #include "restore/placement_note.h"
+#include "restore/proof.h"
 #include "support/file_ops.h"
 
 namespace ravex::restore {
@@ -43,8 +44,8 @@ bool BelongsTogether(const PlacementNote& note, char drive) {
   return n.size() > 3 &&
          std::toupper(static_cast<unsigned char>(n[0])) ==
              std::toupper(static_cast<unsigned char>(drive)) &&
-         n[1] == ':' && n[2] == '\\' && IsDerivedFrom(note.output, n, "BF") &&
-         IsDerivedFrom(note.copy, n, "VR");
+         n[1] == ':' && n[2] == '\\' && IsDerivedFrom(note.output, n, kOutputSuffix) &&
+         IsDerivedFrom(note.copy, n, kCopySuffix);
 }
 
 bool Find(support::Runtime& rt, std::string_view path, platform::FindData& found) {
@@ -57,16 +58,16 @@ bool Exists(support::Runtime& rt, std::string_view path) {
   return Find(rt, path, found);
 }
 
-// The file is what the record describes: its length and its three sums.
-bool IsProven(support::Runtime& rt, std::string_view path, const PlacementNote& note) {
-  platform::FindData found;
-  if (!Find(rt, path, found) || found.size != static_cast<uint32_t>(note.cleanLength)) return false;
-  int16_t handle = support::kNoHandle;
-  if (support::OpenForRead(rt, path, handle) != 0) return false;
-  analysis::FileSums sums;
-  const bool read = analysis::ComputeFileSums(rt, handle, note.cleanLength, sums, nullptr) == 0;
-  support::CloseFile(rt, handle);
-  return read && sums == analysis::FileSums{note.wholeSum, note.wordSum, note.indexedSum};
+// The file is what the note's record describes.
+Proof Prove(support::Runtime& rt, std::string_view path, const PlacementNote& note) {
+  return ProveFile(rt, path, note.cleanLength, {note.wholeSum, note.wordSum, note.indexedSum});
+}
+
+// A file that cannot be read now is left with everything else; the next
+// run looks again.
+int16_t LeftUnread(support::Runtime& rt, Proof proof) {
+  if (proof == Proof::kNotOpened) rt.ShowMessage(support::kMsgOpenForRead);
+  return kPlacementLeft;
 }
 
 bool Rename(support::Runtime& rt, std::string_view from, std::string_view to) {
@@ -107,7 +108,12 @@ int16_t GiveBackInfected(support::Runtime& rt, const PlacementNote& note) {
   platform::FindData found;
   if (!Find(rt, note.name, found)) return kPlacementLeft;
   if (found.size != note.length || found.time != note.stamp.time || found.date != note.stamp.date) {
-    if (found.size < note.length) return kPlacementLeft;
+    // Only what the slack method adds is cut: up to the end of the file's
+    // last cluster.  A file that is longer was written by someone else
+    // since (the user, a program), and it is not this program's to cut.
+    const uint64_t cluster = ClusterSize(rt, note.name);
+    const uint64_t lengthened = (uint64_t{note.length} + cluster - 1) / cluster * cluster;
+    if (found.size < note.length || found.size > lengthened) return kPlacementLeft;
     int16_t handle = support::kNoHandle;
     if (support::OpenForUpdate(rt, note.name, handle) != 0) return kPlacementLeft;
     const uint8_t none = 0;
@@ -123,10 +129,12 @@ int16_t GiveBackInfected(support::Runtime& rt, const PlacementNote& note) {
 
 int16_t PutRight(support::Runtime& rt, const PlacementNote& note) {
   if (Exists(rt, note.output)) {
-    if (IsProven(rt, note.output, note)) {
+    const Proof output = Prove(rt, note.output, note);
+    if (output == Proof::kProven) {
       if (!PutRebuiltInPlace(rt, note)) return kPlacementLeft;
       return FinishCopy(rt, note);
     }
+    if (output != Proof::kNotProven) return LeftUnread(rt, output);
     // The engine's output, cut short before it was proven.
     support::SetAttributes(rt, note.output, 0);
     if (support::RemoveFile(rt, note.output) != 0) return kPlacementLeft;
@@ -137,7 +145,9 @@ int16_t PutRight(support::Runtime& rt, const PlacementNote& note) {
     SetAttributesIfOther(rt, note.name, note.attributes);
     return kPlacementUndone;
   }
-  if (IsProven(rt, note.name, note)) return FinishCopy(rt, note);
+  const Proof file = Prove(rt, note.name, note);
+  if (file == Proof::kProven) return FinishCopy(rt, note);
+  if (file != Proof::kNotProven) return LeftUnread(rt, file);
   return GiveBackInfected(rt, note);
 }
 
@@ -147,8 +157,12 @@ int16_t FinishInterruptedPlacement(support::Runtime& rt, char drive) {
   const std::string path = PlacementNotePath(std::string(1, drive) + ":");
   if (support::GetAttributes(rt, path) < 0) return kNoPlacementLeft;
   PlacementNote note;
-  const int16_t read = ReadPlacementNote(rt, path, note);
-  if (read != 0 || !BelongsTogether(note, drive)) {
+  const NoteRead read = ReadPlacementNote(rt, path, note);
+  if (read == NoteRead::kNone) return kNoPlacementLeft;
+  // A note that cannot be read now may name a file whose name is empty:
+  // it stays for a run that can read it.
+  if (read == NoteRead::kUnreadable) return kPlacementLeft;
+  if (read == NoteRead::kDamaged || !BelongsTogether(note, drive)) {
     // Its own name is the program's: a note cut short is the only kind
     // that exists, and it was written before any file was touched, which
     // is what the message says.

@@ -25,7 +25,8 @@ inline constexpr int16_t kPlacementUndone = 2;
 // (321 shown).
 inline constexpr int16_t kNoteDropped = 3;
 // The files are not as any moment of a placement leaves them, or a file
-// operation failed (its message shown): everything stays, note included.
+// operation failed, or the note or a file it names could not be read now
+// (its message shown): everything stays, note included.
 inline constexpr int16_t kPlacementLeft = -1;
 
 // Looks for the placement note in the root of drive (a letter) and puts

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "platform/dos.h"
 #include "restore/free_space.h"
@@ -11,8 +12,6 @@ namespace ravex::restore {
 
 namespace {
 
-constexpr std::string_view kOutputSuffix = "BF";
-constexpr std::string_view kCopySuffix = "VR";
 constexpr std::size_t kExtension = 3;
 // Characters that would make the derived name a different path or a pattern.
 constexpr std::string_view kNotInName = "\\/:.*?";
@@ -127,36 +126,42 @@ std::optional<std::string> CopyNameOf(std::string_view name) {
   return DerivedName(name, kCopySuffix);
 }
 
-int16_t MakeOutputName(support::Runtime& rt, std::string_view name, std::string& buffer) {
+int16_t MakePlacementNames(support::Runtime& rt, std::string_view name, PlacementNames& names) {
   if (!OutputNameOf(name)) return kNoExtension;
   // Without a name for its copy the file could not be put in place either:
   // it is not worth rebuilding.
-  const auto output = FreeDerivedName(rt, name, kOutputSuffix);
-  if (!output || !FreeDerivedName(rt, name, kCopySuffix)) return kNoFreeName;
-  buffer = *output;
+  auto output = FreeDerivedName(rt, name, kOutputSuffix);
+  auto copy = FreeDerivedName(rt, name, kCopySuffix);
+  if (!output || !copy) return kNoFreeName;
+  names.output = std::move(*output);
+  names.copy = std::move(*copy);
   return kPlaced;
 }
 
-int16_t PutRestoredFile(support::Runtime& rt, std::string_view output, std::string_view name,
-                        int16_t mode, std::string& copy) {
+int16_t PutRestoredFile(support::Runtime& rt, const PlacementNames& names, std::string_view name,
+                        std::string& copy) {
   copy.clear();
-  if (mode != kPutAside && mode != kPutRestored) return kPlaced;
-  if (mode == kPutRestored && (output.empty() || SameName(output, name))) return kNotPlaced;
-  if (!CopyNameOf(name)) return kNoExtension;
-  const auto free = FreeDerivedName(rt, name, kCopySuffix);
-  if (mode == kPutAside) {
-    if (!free) return kNoFreeName;
-    if (!Rename(rt, name, *free)) return kNotPlaced;
-    copy = *free;
-    return kPlaced;
-  }
-  const int16_t placed = free ? SwapByRenaming(rt, output, name, *free) : kNoFreeName;
+  if (names.output.empty() || names.copy.empty() || SameName(names.output, name) ||
+      SameName(names.copy, name))
+    return kNotPlaced;
+  const int16_t placed = SwapByRenaming(rt, names.output, name, names.copy);
   // While the infected file keeps its name the rebuilt bytes are not needed:
   // the table rebuilds them whenever the file can be replaced.  Without it,
   // they stay, as the infected bytes stay in the copy.
-  if (placed != kPlaced && Exists(rt, name, kAnyFile)) support::RemoveFile(rt, output);
-  if (free && Exists(rt, *free, kAnyFile)) copy = *free;
+  const bool nameHeld = Exists(rt, name, kAnyFile);
+  if (placed != kPlaced && nameHeld) support::RemoveFile(rt, names.output);
+  if (placed == kPlaced || !nameHeld) copy = names.copy;
   return placed;
+}
+
+int16_t PutAside(support::Runtime& rt, std::string_view name, std::string& copy) {
+  copy.clear();
+  if (!CopyNameOf(name)) return kNoExtension;
+  const auto free = FreeDerivedName(rt, name, kCopySuffix);
+  if (!free) return kNoFreeName;
+  if (!Rename(rt, name, *free)) return kNotPlaced;
+  copy = *free;
+  return kPlaced;
 }
 
 int16_t DeleteInfectedCopy(support::Runtime& rt, std::string_view copy) {

@@ -14,12 +14,11 @@
 
 namespace ravex::restore {
 
-// PutRestoredFile modes.
-inline constexpr int16_t kPutAside = 0;     // an unrestored file gets the copy name
-inline constexpr int16_t kPutRestored = 1;  // the rebuilt file takes the name
-inline constexpr int16_t kPutNothing = 2;   // an unrestored file stays as it is
+// The last two characters of the names beside the file.
+inline constexpr std::string_view kOutputSuffix = "BF";
+inline constexpr std::string_view kCopySuffix = "VR";
 
-// Results of MakeOutputName and PutRestoredFile.
+// Results of MakePlacementNames, PutRestoredFile and PutAside.
 inline constexpr int16_t kPlaced = 0;
 inline constexpr int16_t kNoExtension = -1;  // no three-letter extension to derive names from
 inline constexpr int16_t kNotPlaced = -2;    // the file still holds its old content, or none
@@ -41,21 +40,30 @@ std::optional<std::string> FreeDerivedName(support::Runtime& rt, std::string_vie
 std::optional<std::string> OutputNameOf(std::string_view name);
 std::optional<std::string> CopyNameOf(std::string_view name);
 
-// A free output name into buffer: kPlaced; kNoExtension, or kNoFreeName
-// when no output name or no copy name is free (buffer untouched).
-int16_t MakeOutputName(support::Runtime& rt, std::string_view name, std::string& buffer);
+// The names a placement uses beside the file: where the engine writes the
+// rebuilt file, and where the infected file goes aside.  Found free once,
+// before the placement note records them, and used as found.
+struct PlacementNames {
+  std::string output;
+  std::string copy;
+};
 
-// Mode 1: kPlaced when the rebuilt bytes hold the name; kNotPlaced when they
-// do not (another program holds the file, a rename failed), or kNoFreeName
-// when the infected file could have no copy (either way the output is
-// deleted if the infected file still has the name, and kept otherwise).  The
-// output must be whole and committed: it takes the name by renames alone,
-// wearing the file's attributes, and the infected file goes to its copy name
-// with none.  Mode 0: kPlaced when the file went to its copy name, else
-// kNotPlaced or kNoFreeName.  Mode 2: kPlaced, nothing is done.  copy gets
-// the name of the copy this call made, or stays empty.
-int16_t PutRestoredFile(support::Runtime& rt, std::string_view output, std::string_view name,
-                        int16_t mode, std::string& copy);
+// Free names for the file's placement: kPlaced; kNoExtension, or
+// kNoFreeName when no output name or no copy name is free (names untouched).
+int16_t MakePlacementNames(support::Runtime& rt, std::string_view name, PlacementNames& names);
+
+// The rebuilt file at names.output takes the name: kPlaced when the rebuilt
+// bytes hold it; kNotPlaced when they do not (another program holds the
+// file, a rename failed; the output is deleted if the infected file still
+// has the name, and kept otherwise).  The output must be whole and
+// committed: it takes the name by renames alone, wearing the file's
+// attributes, and the infected file goes to names.copy with none.  copy
+// gets the name of the copy this call made, or stays empty.
+int16_t PutRestoredFile(support::Runtime& rt, const PlacementNames& names, std::string_view name,
+                        std::string& copy);
+// An unrestored file goes to its first free copy name: kPlaced, else
+// kNoExtension, kNotPlaced or kNoFreeName.  copy as for PutRestoredFile.
+int16_t PutAside(support::Runtime& rt, std::string_view name, std::string& copy);
 
 // Deletes an infected copy that this run made under copy, if it is still
 // there.  Always 0.

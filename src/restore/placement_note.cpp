@@ -110,28 +110,39 @@ bool MakePlacementNote(support::Runtime& rt, const tables::RestoreInfo& record,
 int16_t WritePlacementNote(support::Runtime& rt, const PlacementNote& note) {
   const std::string path = PlacementNotePath(note.name);
   std::vector<uint8_t> bytes;
-  if (path.empty() || !Encode(note, bytes)) return 1;
+  if (path.empty() || !Encode(note, bytes)) return kNoteFailed;
   int16_t handle = support::kNoHandle;
-  if (support::CreateForWrite(rt, path, handle) != 0) return 1;
+  const int16_t created = support::CreateNewForWrite(rt, path, handle);
+  if (created == support::kAlreadyThere) return kNoteInTheWay;
+  if (created != 0) return kNoteFailed;
   const bool written =
       support::WriteExact(rt, handle, bytes.data(), static_cast<uint32_t>(bytes.size())) == 0 &&
       support::CommitFile(rt, handle) == 0;
   support::CloseFile(rt, handle);
-  if (written) return 0;
+  if (written) return kNoteWritten;
   rt.dos().Delete(path);
-  return 1;
+  return kNoteFailed;
 }
 
-int16_t ReadPlacementNote(support::Runtime& rt, std::string_view path, PlacementNote& note) {
+NoteRead ReadPlacementNote(support::Runtime& rt, std::string_view path, PlacementNote& note) {
   int16_t handle = support::kNoHandle;
-  if (rt.dos().Open(path, platform::kAccessRead | platform::kShareDenyWrite, handle) !=
-      platform::kErrNone)
-    return 1;
+  const uint16_t opened =
+      rt.dos().Open(path, platform::kAccessRead | platform::kShareDenyWrite, handle);
+  if (opened == platform::kErrFileNotFound || opened == platform::kErrPathNotFound)
+    return NoteRead::kNone;
+  if (opened != platform::kErrNone) {
+    rt.ShowMessage(support::kMsgOpenForRead);
+    return NoteRead::kUnreadable;
+  }
   std::array<uint8_t, kLongest + 1> data{};
   uint32_t n = 0;
   const uint16_t read = rt.dos().Read(handle, data.data(), static_cast<uint32_t>(data.size()), n);
   rt.dos().Close(handle);
-  return read == platform::kErrNone && n <= kLongest && Decode(data.data(), n, note) ? 0 : 2;
+  if (read != platform::kErrNone) {
+    rt.ShowMessage(support::kMsgRead);
+    return NoteRead::kUnreadable;
+  }
+  return n <= kLongest && Decode(data.data(), n, note) ? NoteRead::kWhole : NoteRead::kDamaged;
 }
 
 void RemovePlacementNote(support::Runtime& rt, std::string_view name) {

@@ -42,11 +42,29 @@ bool MakePlacementNote(support::Runtime& rt, const tables::RestoreInfo& record,
                        std::string_view output, std::string_view copy, bool dropCopy,
                        PlacementNote& note);
 
-// Writes and commits the note: 0, or 1 after the file operation's message,
-// with no note left behind.
+// Results of WritePlacementNote.
+inline constexpr int16_t kNoteWritten = 0;
+inline constexpr int16_t kNoteFailed = 1;  // after the file operation's message
+// A note is already on the drive (a placement that a later run must put
+// right): it is not replaced, and nothing is shown.
+inline constexpr int16_t kNoteInTheWay = 2;
+
+// Writes and commits the note as a new file; no note is left behind when
+// that fails.  An existing file of the note's name is never replaced: it
+// is the record of another placement, and losing it would lose the file it
+// names.
 int16_t WritePlacementNote(support::Runtime& rt, const PlacementNote& note);
-// 0 a whole note; 1 no note; 2 a note that is cut short or damaged.  Silent.
-int16_t ReadPlacementNote(support::Runtime& rt, std::string_view path, PlacementNote& note);
+
+// What reading a note found.
+enum class NoteRead : int16_t {
+  kWhole,
+  kNone,
+  kDamaged,  // cut short, or not a note at all
+  // It could not be opened or read now (another program holds it, a read
+  // fault, a drive not ready): nothing is known of it.  205 or 208 shown.
+  kUnreadable,
+};
+NoteRead ReadPlacementNote(support::Runtime& rt, std::string_view path, PlacementNote& note);
 // Deletes the note of name's drive.
 void RemovePlacementNote(support::Runtime& rt, std::string_view name);
 

@@ -4,12 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/file_sums.h"
 #include "platform/heap.h"
 #include "restore/engine.h"
 #include "restore/free_space.h"
 #include "restore/place.h"
 #include "restore/placement_note.h"
+#include "restore/proof.h"
 #include "support/file_ops.h"
 #include "transfer/transfer_item.h"
 #include "ui/choice.h"
@@ -137,14 +137,12 @@ std::string_view LastPart(std::string_view path) {
 
 // The rebuilt file takes the name; the infected copy stays or goes by the
 // keep mode.  False when the rebuilt bytes do not hold the name.
-bool PutInPlace(Run& r, int16_t i, const std::string& output, std::string_view name) {
+bool PutInPlace(Run& r, int16_t i, const PlacementNames& names, std::string_view name) {
   std::string& note = r.notes[static_cast<std::size_t>(i)];
   std::string copy;
-  const int16_t placed = PutRestoredFile(r.rt, output, name, kPutRestored, copy);
+  const int16_t placed = PutRestoredFile(r.rt, names, name, copy);
   if (placed != kPlaced) {
-    if (placed == kNoFreeName) {
-      note = ui::texts::NoFreeName();
-    } else if (!copy.empty()) {
+    if (!copy.empty()) {
       note = std::string(ui::texts::NotReplacedCopyAs()) + std::string(LastPart(copy));
     } else {
       note = ui::texts::NotReplaced();
@@ -169,33 +167,28 @@ bool PutInPlace(Run& r, int16_t i, const std::string& output, std::string_view n
 // the request for the next run, which finds the file done.
 bool AlreadyRestored(support::Runtime& rt, std::string_view name,
                      const tables::RestoreInfo& record) {
-  platform::FindState state;
-  platform::FindData found;
-  const uint8_t anyFile = platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem;
-  if (rt.dos().FindFirst(name, anyFile, state, found) != platform::kErrNone ||
-      found.size != static_cast<uint32_t>(record.fileLength))
-    return false;
-  int16_t handle = support::kNoHandle;
-  if (support::OpenForRead(rt, name, handle) != 0) return false;
-  analysis::FileSums sums;
-  const bool read = analysis::ComputeFileSums(rt, handle, record.fileLength, sums, nullptr) == 0;
-  support::CloseFile(rt, handle);
-  return read && sums == analysis::FileSums{record.wholeSum, record.wordSum, record.indexedSum};
+  return ProveFile(rt, name, record.fileLength,
+                   {record.wholeSum, record.wordSum, record.indexedSum}) == Proof::kProven;
 }
 
 // The engine and the placement with the note that lets a later run put
 // right what a run cut short left: kRestored when the rebuilt file holds
 // the name.  No note, no rebuilding: a placement that a kill could tear
 // apart without trace is not begun.
-int16_t RebuildAndPlace(Run& r, int16_t i, const std::string& output, tables::RestoreInfo& record) {
+int16_t RebuildAndPlace(Run& r, int16_t i, const PlacementNames& names,
+                        tables::RestoreInfo& record) {
   const std::string_view name = record.name ? record.name : "";
-  const auto copy = FreeDerivedName(r.rt, name, "VR");
   PlacementNote note;
-  if (!copy || !MakePlacementNote(r.rt, record, output, *copy, r.keep == kKeepNone, note) ||
-      WritePlacementNote(r.rt, note) != 0)
+  if (!MakePlacementNote(r.rt, record, names.output, names.copy, r.keep == kKeepNone, note))
     return kInfectedFileFailed;
-  int16_t result = RestoreFile(r.ui, output, name, record);
-  if (result == kRestored && !PutInPlace(r, i, output, name)) result = kNotInPlace;
+  const int16_t written = WritePlacementNote(r.rt, note);
+  // The note of an earlier placement on this drive is the only record of a
+  // name it left empty (or of a state a later run must put right): while it
+  // is there, no file of the drive is rebuilt.
+  if (written == kNoteInTheWay) r.notes[static_cast<std::size_t>(i)] = ui::texts::NotReplaced();
+  if (written != kNoteWritten) return kInfectedFileFailed;
+  int16_t result = RestoreFile(r.ui, names.output, name, record);
+  if (result == kRestored && !PutInPlace(r, i, names, name)) result = kNotInPlace;
   // A placement whose renames failed half-way leaves the name empty; its note
   // stays, so that the next run puts the proven file there.
   if (support::GetAttributes(r.rt, name) >= 0) RemovePlacementNote(r.rt, name);
@@ -215,13 +208,13 @@ bool RestoreOne(Run& r, int16_t i, tables::RestoreInfo& record) {
     // it did in the run that restored it.
     if (r.keep == kKeepFirst) r.keep = kKeepNone;
   } else {
-    std::string output;
-    const int16_t named = MakeOutputName(r.rt, name, output);
+    PlacementNames names;
+    const int16_t named = MakePlacementNames(r.rt, name, names);
     // A name without a three-letter extension cannot be rebuilt beside
-    // itself, nor can one whose every output name is taken by a file of the
-    // user's.
+    // itself, nor can one whose every output or copy name is taken by a
+    // file of the user's.
     if (named == kNoFreeName) r.notes[static_cast<std::size_t>(i)] = ui::texts::NoFreeName();
-    result = named == kPlaced ? RebuildAndPlace(r, i, output, record) : kInfectedFileFailed;
+    result = named == kPlaced ? RebuildAndPlace(r, i, names, record) : kInfectedFileFailed;
   }
   if (result == kRestored) {
     ui::PrintAt(r.ui, ui::texts::Tick(), 11, 13, 3, r.ui.Colour(ui::kPaletteWindow));
@@ -281,7 +274,7 @@ void HandleUnrestoredFiles(ui::Ui& ui, ui::RestoreCandidate** candidates, int16_
     // run left are not this run's to delete.
     if (choice == kLeaveAll) continue;
     std::string copy;
-    PutRestoredFile(ui.rt, "", name, kPutAside, copy);
+    PutAside(ui.rt, name, copy);
     if (choice == kDeleteAll) DeleteInfectedCopy(ui.rt, copy);
     if (choice == kAsideFirst) choice = kDeleteAll;
   }

@@ -14,6 +14,7 @@
 #include "analysis/file_sums.h"
 #include "platform/cp866.h"
 #include "restore/engine.h"
+#include "restore/free_space.h"
 #include "restore/search.h"
 #include "restore/tail.h"
 #include "support/file_ops.h"
@@ -28,8 +29,6 @@ namespace ravex::restore {
 namespace {
 
 namespace keys = platform::keys;
-
-constexpr uint32_t kDefaultCluster = 4096;
 
 constexpr int16_t kWaitX = 10;
 constexpr int16_t kWaitY = 7;
@@ -59,21 +58,6 @@ struct Slack {
   bool windowOpen = false;
   std::size_t spin = 0;
 };
-
-// The drive's cluster: what DOS keeps beyond a file's end up to the next
-// cluster boundary is still on the disk.  Computed in 32 bits, so that a
-// drive with 64 KB clusters simply makes every file too big for the method.
-uint32_t ClusterSize(support::Runtime& rt, std::string_view name) {
-  uint8_t drive = 0;
-  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
-    drive = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(name[0])) - 'A' + 1);
-  platform::FreeSpace space;
-  if (rt.dos().GetFreeSpace(drive, space) != platform::kErrNone ||
-      space.sectorsPerCluster == 0xFFFF)
-    return kDefaultCluster;
-  const uint32_t cluster = uint32_t{space.bytesPerSector} * space.sectorsPerCluster;
-  return cluster == 0 ? kDefaultCluster : cluster;
-}
 
 void OpenWaitWindow(Slack& s) {
   ui::Ui& ui = s.ui;

@@ -80,6 +80,14 @@ int16_t CreateForWrite(Runtime& rt, std::string_view path, int16_t& handle) {
   return Fail(rt, kMsgOpenForWrite);
 }
 
+int16_t CreateNewForWrite(Runtime& rt, std::string_view path, int16_t& handle) {
+  const uint16_t rc = rt.dos().CreateNew(path, platform::kAttrArchive, handle);
+  if (rc == kErrNone) return 0;
+  handle = kNoHandle;
+  if (rc == platform::kErrFileExists) return kAlreadyThere;
+  return Fail(rt, kMsgOpenForWrite);
+}
+
 int16_t CloseFile(Runtime& rt, int16_t& handle) {
   if (handle != kNoHandle) rt.dos().Close(handle);
   handle = kNoHandle;

@@ -50,6 +50,11 @@ int16_t OpenForUpdate(Runtime& rt, std::string_view path, int16_t& handle);
 int16_t OpenForModify(Runtime& rt, std::string_view path, int16_t& handle);
 // Creates or truncates a file with the archive attribute only; 206.
 int16_t CreateForWrite(Runtime& rt, std::string_view path, int16_t& handle);
+// Creates a file that does not exist yet, with the archive attribute only:
+// 0; kAlreadyThere, silent, when an entry of the name exists (it is left
+// as it is); 1 with 206 for any other failure.
+inline constexpr int16_t kAlreadyThere = 2;
+int16_t CreateNewForWrite(Runtime& rt, std::string_view path, int16_t& handle);
 // Always 0; the handle variable becomes -1.
 int16_t CloseFile(Runtime& rt, int16_t& handle);
 // Puts what was written through the handle on the disk; 0, or 1 with the

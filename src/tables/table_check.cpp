@@ -2,6 +2,7 @@
 // it complete.
 #include <utility>
 
+#include "support/file_ops.h"
 #include "tables/table_context.h"
 #include "tables/table_stream.h"
 
@@ -35,10 +36,13 @@ class QuietWarnings {
 
 }  // namespace
 
-int16_t CheckWholeTable(support::Runtime& rt, std::string_view path, uint16_t& state) {
+TableCheck CheckWholeTable(support::Runtime& rt, std::string_view path, uint16_t& state) {
   QuietWarnings quiet(rt);
   TableContext ctx;
-  if (OpenTable(rt, path, ctx) != 0) return 1;
+  if (OpenTable(rt, path, ctx) != 0) {
+    if (ctx.readFault == ReadFault::kNotOpened) rt.ShowMessage(support::kMsgOpenForRead);
+    return ctx.readFault == ReadFault::kNone ? TableCheck::kIncomplete : TableCheck::kUnreadable;
+  }
   state = rt.openedTableStamp.state;
   int16_t r = 0;
   do {
@@ -48,7 +52,8 @@ int16_t CheckWholeTable(support::Runtime& rt, std::string_view path, uint16_t& s
   } while (r == 0);
   const bool whole = r == 1 && NothingAfterMarker(ctx);
   CloseTable(rt, ctx);
-  return whole ? 0 : 1;
+  if (whole) return TableCheck::kWhole;
+  return ctx.readFault == ReadFault::kNone ? TableCheck::kIncomplete : TableCheck::kUnreadable;
 }
 
 }  // namespace ravex::tables

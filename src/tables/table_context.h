@@ -21,6 +21,16 @@ inline constexpr std::size_t kMaxTablePath = 99;
 // Saved attributes of a context that CreateTable made.
 inline constexpr int16_t kCreatedByUs = -100;
 
+// Reading: why a file was not read as far as it goes, when the reason lies
+// not in its bytes but in reading them now.  A file that cannot be opened,
+// its length asked, a piece of it read, or memory found for its buffer or a
+// record says nothing about whether it is whole; damage is not a fault here.
+enum class ReadFault : uint8_t {
+  kNone,
+  kNotOpened,  // silent: a missing file is ordinary for most callers
+  kFailed,     // the failing operation's message shown
+};
+
 struct TableContext {
   TableContext() = default;
   TableContext(const TableContext&) = delete;
@@ -56,6 +66,7 @@ struct TableContext {
   uint8_t key = kKeyStart;
   int32_t keyFrom = 0;
   int16_t savedAttributes = -1;
+  ReadFault readFault = ReadFault::kNone;
 };
 
 // 0 created and header written; 1 failed (message shown, context closed).
@@ -77,10 +88,20 @@ int16_t FinishTable(support::Runtime& rt, TableContext& ctx);
 int16_t CloseTable(support::Runtime& rt, TableContext& ctx);
 // Writing: logical bytes so far; reading: bytes of the file not yet loaded.
 int32_t TableBytesLeft(const TableContext& ctx);
-// Reads a table file to its end: 0 every record, the end marker and nothing
-// after it (state is the table's state number); 1 missing, damaged, cut
-// short or not a table.  Damaged records are not reported.
-int16_t CheckWholeTable(support::Runtime& rt, std::string_view path, uint16_t& state);
+// What reading a table file to its end found.
+enum class TableCheck : int16_t {
+  // Every record, the end marker and nothing after it.
+  kWhole,
+  // Damaged, cut short or not a table: its bytes say it is not whole.
+  kIncomplete,
+  // It could not be opened or read through now (another program holds it,
+  // a read fault, a drive not ready, no memory): nothing is known of it.
+  // The failure's message is shown (205 when it could not be opened).
+  kUnreadable,
+};
+// Reads a table file to its end; state is the table's state number when it
+// is whole.  Damaged records are not reported.
+TableCheck CheckWholeTable(support::Runtime& rt, std::string_view path, uint16_t& state);
 // Writes a copy of the table at from to a new file at to, its header unit
 // taking rt.tableStamp; the version text and every byte after the header
 // unit stay as they are.  The copy is put on the disk (DOS commit).  0, or 1

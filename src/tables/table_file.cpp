@@ -89,9 +89,13 @@ int16_t CreateTable(support::Runtime& rt, std::string_view path, TableContext& c
 int16_t OpenTable(support::Runtime& rt, std::string_view path, TableContext& ctx) {
   if (!SetContextPath(ctx, path)) return 1;
   ctx.savedAttributes = support::GetAttributes(rt, path);
-  if (support::OpenForRead(rt, path, ctx.handle) != 0) return 1;
+  if (support::OpenForRead(rt, path, ctx.handle) != 0) {
+    ctx.readFault = ReadFault::kNotOpened;
+    return 1;
+  }
   int32_t length = -1;
   if (support::GetFileLength(rt, ctx.handle, length) != 0 || !AllocateTableBuffer(rt, ctx)) {
+    ctx.readFault = ReadFault::kFailed;
     support::CloseFile(rt, ctx.handle);
     return 1;
   }

@@ -12,6 +12,12 @@ namespace ravex::tables {
 
 namespace {
 
+// A record that finds no memory is not damage: the file may be whole.
+void NoMemory(support::Runtime& rt, TableContext& ctx) {
+  ctx.readFault = ReadFault::kFailed;
+  rt.ShowMessage(kMsgNoMemory);
+}
+
 // File length, time, date, three sums and the block count.
 constexpr uint32_t kFixedFieldsSize = 18;
 // File offset, lead and span after a block's data.
@@ -105,7 +111,7 @@ int16_t ReadName(support::Runtime& rt, TableContext& ctx, RestoreInfo& record) {
   if (length == 0 || length > kMaxNameBytes) return -1;
   auto* name = static_cast<char*>(rt.heap().Allocate(length));
   if (!name) {
-    rt.ShowMessage(kMsgNoMemory);
+    NoMemory(rt, ctx);
     return -1;
   }
   // The name must be exactly length - 1 characters and its zero: anything
@@ -159,7 +165,7 @@ bool ReadBlock(support::Runtime& rt, TableContext& ctx, RestoreBlock& block) {
   uint32_t length = 0;
   if (!ReadTableU32(rt, ctx, length) || !BlockLengthSound(length)) return false;
   if (!AllocateBlockData(rt, block, static_cast<int32_t>(length))) {
-    rt.ShowMessage(kMsgNoMemory);
+    NoMemory(rt, ctx);
     return false;
   }
   uint8_t tail[kBlockTailSize];
@@ -227,7 +233,7 @@ int16_t ReadUnpackedRecord(support::Runtime& rt, TableContext& ctx, RestoreInfo&
   const uint8_t* v = UnpackedBytes(ctx, 0).data();
   auto* name = static_cast<char*>(rt.heap().Allocate(layout.nameBytes));
   if (!name) {
-    rt.ShowMessage(kMsgNoMemory);
+    NoMemory(rt, ctx);
     return -1;
   }
   std::memcpy(name, v + 2, layout.nameBytes);
@@ -238,7 +244,7 @@ int16_t ReadUnpackedRecord(support::Runtime& rt, TableContext& ctx, RestoreInfo&
     const uint8_t* at = v + layout.blockAt[static_cast<std::size_t>(i)];
     const auto length = static_cast<int32_t>(support::GetU32(at));
     if (!AllocateBlockData(rt, block, length)) {
-      rt.ShowMessage(kMsgNoMemory);
+      NoMemory(rt, ctx);
       return -1;
     }
     if (length > 0) std::memcpy(block.data, at + 4, static_cast<std::size_t>(length));
@@ -290,7 +296,7 @@ int16_t ReadTableRecord(support::Runtime& rt, TableContext& ctx, RestoreInfo*& o
   if (!ctx.IsOpen()) return 1;
   RestoreInfo* record = AllocateRestoreInfo(rt);
   if (!record) {
-    rt.ShowMessage(kMsgNoMemory);
+    NoMemory(rt, ctx);
     return -1;
   }
   const int16_t result = ReadRecord(rt, ctx, *record);

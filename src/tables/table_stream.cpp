@@ -53,7 +53,10 @@ bool FlushTableBuffer(support::Runtime& rt, TableContext& ctx) {
 bool LoadTableBuffer(support::Runtime& rt, TableContext& ctx) {
   if (ctx.byteCount <= 0) return false;
   const int32_t n = std::min(kTableBufferSize, ctx.byteCount);
-  if (support::ReadExact(rt, ctx.handle, ctx.buffer, static_cast<uint32_t>(n)) != 0) return false;
+  if (support::ReadExact(rt, ctx.handle, ctx.buffer, static_cast<uint32_t>(n)) != 0) {
+    ctx.readFault = ReadFault::kFailed;
+    return false;
+  }
   ctx.byteCount -= n;
   ctx.cursor = 0;
   ctx.fill = n;

@@ -38,7 +38,7 @@ bool Whole(const DriveDirs& dirs, const std::string& path) {
   platform::testing::TestMachine tm(options);
   support::Runtime rt(tm.machine());
   uint16_t state = 0;
-  return tables::CheckWholeTable(rt, path, state) == 0;
+  return tables::CheckWholeTable(rt, path, state) == tables::TableCheck::kWhole;
 }
 
 struct Fault {

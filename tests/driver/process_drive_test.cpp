@@ -385,3 +385,75 @@ TEST_F(DriveTest, InterruptedRunsAreFinishedOrUndone) {
 
 }  // namespace
 }  // namespace ravex::driver
+
+namespace ravex::driver {
+namespace {
+
+// Cut short between the old table's deletion and the rename, the disk's
+// only complete table is the new one.  A run that cannot open or read it
+// now (another program holds it, a read fault, a drive not ready) knows
+// nothing of whether it is whole: it leaves it, says why, and the next run
+// takes it up.  Each open and each read of the run fails once in turn.
+TEST_F(DriveTest, ANewTableThatCannotBeReadNowIsNotDeleted) {
+  using platform::testing::DosOp;
+  const auto layOut = [this] {
+    for (const std::string& p : {kTable, kNewTable, kTransfer}) {
+      if (Exists(p)) {
+        ASSERT_EQ(0, tables::DeleteTableFile(rt, p));
+      }
+    }
+    WriteTable(2, kNewTable);
+    WriteFile(kTransfer, ProcessedHeader(2));
+    shown.clear();
+  };
+  // A table that cannot be opened once it took its name is message 0 and a
+  // TransferFile started afresh, as for any table that cannot be read.
+  const auto expectFinished = [this](const std::vector<int16_t>& said) {
+    EXPECT_FALSE(Exists(kNewTable));
+    EXPECT_EQ(std::vector<std::string>{"C:\\A.COM"}, RecordNames(rt));
+    EXPECT_EQ(2, rt.openedTableStamp.state);
+    if (std::find(said.begin(), said.end(), ui::kMsgNoTable) == said.end()) {
+      EXPECT_EQ(ProcessedHeader(2), ReadFile(kTransfer));
+    }
+  };
+  const struct {
+    DosOp op;
+    uint16_t error;
+  } faults[] = {{DosOp::kOpen, platform::kErrSharingViolation},
+                {DosOp::kOpen, platform::kErrNotReady},
+                {DosOp::kRead, platform::kErrReadFault},
+                {DosOp::kRead, platform::kErrNotReady}};
+  int leftForTheNextRun = 0;
+  for (const auto& f : faults) {
+    layOut();
+    const int before = tm.faults().Calls(f.op);
+    Process();
+    const int calls = tm.faults().Calls(f.op) - before;
+    ASSERT_GT(calls, 0);
+    for (int k = 0; k < calls; ++k) {
+      SCOPED_TRACE("call " + std::to_string(k) + " of op " +
+                   std::to_string(static_cast<int>(f.op)) + " fails with " +
+                   std::to_string(f.error));
+      layOut();
+      const TransferBytes newTable = ReadFile(kNewTable);
+      tm.faults().Fail(f.op, f.error, k);
+      Process();
+      tm.faults().Clear();
+      if (Exists(kNewTable)) {
+        EXPECT_EQ(newTable, ReadFile(kNewTable));
+        EXPECT_FALSE(Exists(kTable));
+        EXPECT_EQ(ProcessedHeader(2), ReadFile(kTransfer));
+        EXPECT_FALSE(shown.empty()) << "left without a word";
+        ++leftForTheNextRun;
+      }
+      const std::vector<int16_t> said = shown;
+      shown.clear();
+      Process();
+      expectFinished(said);
+    }
+  }
+  EXPECT_GT(leftForTheNextRun, 0);
+}
+
+}  // namespace
+}  // namespace ravex::driver

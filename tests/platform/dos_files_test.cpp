@@ -42,6 +42,27 @@ TEST_F(DosFiles, CreateTruncatesAnExistingFile) {
   EXPECT_EQ(ReadHostFile(C("old.txt")), "new");
 }
 
+// Function 5Bh makes a file only where no entry is: a file (hidden or
+// not) or a directory of the name stays as it is and the call says so.
+TEST_F(DosFiles, CreateNewNeverTakesOverAnEntry) {
+  WriteHostFile(C("OLD.TXT"), "old content");
+  EXPECT_EQ(fx_.Put("C:\\HID.TXT", "hidden", kAttrHidden | kAttrArchive), 0);
+  fs::create_directory(C("SUB"));
+  int16_t h = -1;
+  for (const char* name : {"C:\\OLD.TXT", "C:\\old.txt", "C:\\HID.TXT", "C:\\SUB"}) {
+    EXPECT_EQ(dos.CreateNew(name, kAttrArchive, h), kErrFileExists) << name;
+  }
+  EXPECT_EQ(ReadHostFile(C("OLD.TXT")), "old content");
+  EXPECT_EQ(fx_.Get("C:\\HID.TXT"), "hidden");
+  EXPECT_TRUE(fs::is_directory(C("SUB")));
+  ASSERT_EQ(dos.CreateNew("C:\\NEW.TXT", kAttrArchive, h), 0);
+  uint32_t done = 0;
+  ASSERT_EQ(dos.Write(h, "new", 3, done), 0);
+  ASSERT_EQ(dos.Close(h), 0);
+  EXPECT_EQ(ReadHostFile(C("NEW.TXT")), "new");
+  EXPECT_EQ(dos.CreateNew("C:\\NEW.TXT", kAttrArchive, h), kErrFileExists);
+}
+
 TEST_F(DosFiles, ZeroLengthWriteTruncatesAtThePosition) {
   WriteHostFile(C("f.bin"), "0123456789");
   int16_t h = -1;

@@ -78,6 +78,28 @@ TEST(ImageWrite, CreateWriteTruncateExtendRenameDeleteOnEveryFatType) {
   }
 }
 
+// Function 5Bh on an image: an existing entry stays as it is.
+TEST(ImageWrite, CreateNewNeverTakesOverAnEntry) {
+  TempDir dir;
+  const fs::path img = dir.path() / "f.img";
+  MakeImage(img, k1440K);
+  {
+    ImageDosFixture fx({{'A', img.string()}});
+    ASSERT_EQ(fx.Put("A:\\OLD.TXT", "old content", kAttrHidden), 0);
+    int16_t h = -1;
+    EXPECT_EQ(fx.dos().CreateNew("A:\\OLD.TXT", 0, h), kErrFileExists);
+    EXPECT_EQ(fx.Get("A:\\OLD.TXT"), "old content");
+    ASSERT_EQ(fx.dos().CreateNew("A:\\NEW.TXT", 0, h), 0);
+    uint32_t done = 0;
+    ASSERT_EQ(fx.dos().Write(h, "new", 3, done), 0);
+    ASSERT_EQ(fx.dos().Close(h), 0);
+    EXPECT_EQ(fx.dos().CreateNew("A:\\NEW.TXT", 0, h), kErrFileExists);
+  }
+  ExpectClean(img);
+  EXPECT_EQ(GetFile(img, "::/OLD.TXT"), "old content");
+  EXPECT_EQ(GetFile(img, "::/NEW.TXT"), "new");
+}
+
 TEST(ImageWrite, StampsAreTheOnesDosWouldWrite) {
   TempDir dir;
   const fs::path img = dir.path() / "f.img";

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
+#include "platform/testing/fault_dos.h"
+#include "restore/free_space.h"
 #include "restore/place.h"
 #include "restore/placement_note.h"
 #include "restore_fixture.h"
@@ -27,7 +32,7 @@ class InterruptedTest : public RestoreFixture {
   void LeaveNote(bool dropCopy) {
     PlacementNote note;
     ASSERT_TRUE(MakePlacementNote(rt, *record, "C:\\A.CBF", "C:\\A.CVR", dropCopy, note));
-    ASSERT_EQ(0, WritePlacementNote(rt, note));
+    ASSERT_EQ(kNoteWritten, WritePlacementNote(rt, note));
   }
 
   int16_t Attributes(const std::string& name) { return support::GetAttributes(rt, "C:\\" + name); }
@@ -155,7 +160,7 @@ TEST_F(InterruptedTest, EveryStateOfAPlacementIsPutRight) {
 TEST_F(InterruptedTest, NotesThatCannotBeTrustedTouchNothing) {
   PlacementNote note;
   ASSERT_TRUE(MakePlacementNote(rt, *record, "C:\\A.CBF", "C:\\A.CVR", true, note));
-  ASSERT_EQ(0, WritePlacementNote(rt, note));
+  ASSERT_EQ(kNoteWritten, WritePlacementNote(rt, note));
   const Bytes whole = Get("RAVEXCM.PUT");
   const Bytes user = Random(900, 7);
   for (std::size_t cut : {std::size_t{0}, std::size_t{5}, whole.size() / 2, whole.size() - 1}) {
@@ -173,13 +178,111 @@ TEST_F(InterruptedTest, NotesThatCannotBeTrustedTouchNothing) {
     SCOPED_TRACE(output);
     note.output = output;
     note.copy = copy;
-    ASSERT_EQ(0, WritePlacementNote(rt, note));
+    ASSERT_EQ(kNoteWritten, WritePlacementNote(rt, note));
     Put("USER.DAT", user);
     EXPECT_EQ(kNoteDropped, FinishInterruptedPlacement(rt, 'C'));
     EXPECT_EQ(user, Get("USER.DAT"));
     EXPECT_EQ(infected, Get("A.COM"));
   }
   EXPECT_EQ(std::vector<int16_t>(7, kMsgPlacementUndone), shown);
+}
+
+// A note, or a file it names, that cannot be read now (another program
+// holds it, a read fault, a drive not ready) says nothing of the state the
+// placement left: everything stays as it is, note included, the failure is
+// shown, and a later run that can read them puts the placement right.
+TEST_F(InterruptedTest, WhatCannotBeReadNowStaysForALaterRun) {
+  using platform::testing::DosOp;
+  const struct {
+    const char* what;
+    std::function<void()> leave;
+    DosOp op;
+    int after;  // calls of op that succeed first
+    uint16_t error;
+    int16_t shown;
+    int16_t result;  // of the later run
+  } cases[] = {
+      {"the note held by another program", [] {}, DosOp::kOpen, 0, platform::kErrSharingViolation,
+       support::kMsgOpenForRead, kPlacementUndone},
+      {"a read fault in the note", [] {}, DosOp::kRead, 0, platform::kErrReadFault,
+       support::kMsgRead, kPlacementUndone},
+      {"the proven output held, the name empty",
+       [this] {
+         LeaveRebuilt();
+         support::SetAttributes(rt, "C:\\A.COM", 0);
+         std::filesystem::rename(Host("A.COM"), Host("A.CVR"));
+       },
+       DosOp::kOpen, 1, platform::kErrSharingViolation, support::kMsgOpenForRead,
+       kPlacementFinished},
+      {"the rebuilt file in place not ready",
+       [this] {
+         support::SetAttributes(rt, "C:\\A.COM", 0);
+         std::filesystem::rename(Host("A.COM"), Host("A.CVR"));
+         Put("A.COM", clean);
+         support::SetAttributes(rt, "C:\\A.COM", kReadOnlyArchive);
+       },
+       DosOp::kRead, 1, platform::kErrNotReady, support::kMsgRead, kPlacementFinished},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"A.COM", "A.CBF", "A.CVR", "RAVEXCM.PUT"}) {
+      support::SetAttributes(rt, std::string("C:\\") + name, 0);
+      std::filesystem::remove(Host(name));
+    }
+    Put("A.COM", infected);
+    support::SetAttributes(rt, "C:\\A.COM", kReadOnlyArchive);
+    stamp = StampOf("C:\\A.COM");
+    LeaveNote(false);
+    c.leave();
+    std::map<std::string, Bytes> before;
+    for (const char* name : {"A.COM", "A.CBF", "A.CVR", "RAVEXCM.PUT"})
+      if (Exists(name)) before[name] = Get(name);
+    shown.clear();
+
+    tm.faults().Fail(c.op, c.error, c.after);
+    EXPECT_EQ(kPlacementLeft, FinishInterruptedPlacement(rt, 'C'));
+    tm.faults().Clear();
+    EXPECT_EQ(std::vector<int16_t>{c.shown}, shown);
+    std::map<std::string, Bytes> after;
+    for (const char* name : {"A.COM", "A.CBF", "A.CVR", "RAVEXCM.PUT"})
+      if (Exists(name)) after[name] = Get(name);
+    EXPECT_EQ(before, after);
+
+    EXPECT_EQ(c.result, FinishInterruptedPlacement(rt, 'C'));
+    if (c.result == kPlacementFinished) {
+      ExpectRebuiltInPlace(true);
+    } else {
+      ExpectInfectedAsItWas();
+    }
+    EXPECT_FALSE(Exists("RAVEXCM.PUT"));
+  }
+}
+
+// Only what the slack method adds is cut from the infected file: up to the
+// end of its last cluster.  A file that grew further since the note was
+// left was written by someone else, and it stays whole with the note.
+TEST_F(InterruptedTest, AFileThatGrewBeyondItsClusterIsNotCut) {
+  LeaveNote(false);
+  Bytes grown = infected;
+  grown.resize(infected.size() + ClusterSize(rt, "C:\\A.COM"), 0x5A);
+  support::SetAttributes(rt, "C:\\A.COM", 0);
+  Put("A.COM", grown);
+  EXPECT_EQ(kPlacementLeft, FinishInterruptedPlacement(rt, 'C'));
+  EXPECT_EQ(grown, Get("A.COM"));
+  EXPECT_TRUE(Exists("RAVEXCM.PUT"));
+  EXPECT_TRUE(shown.empty());
+}
+
+// The note of a placement that a later run must put right is the only
+// record of it: a second note for the drive does not replace it.
+TEST_F(InterruptedTest, ANoteIsNeverWrittenOverAnother) {
+  LeaveNote(false);
+  const Bytes first = Get("RAVEXCM.PUT");
+  PlacementNote other;
+  ASSERT_TRUE(MakePlacementNote(rt, *record, "C:\\A~1.CBF", "C:\\A~1.CVR", true, other));
+  EXPECT_EQ(kNoteInTheWay, WritePlacementNote(rt, other));
+  EXPECT_EQ(first, Get("RAVEXCM.PUT"));
+  EXPECT_TRUE(shown.empty());
 }
 
 // Both the infected file and a file at the copy name beside a proven

@@ -32,8 +32,12 @@ class PlaceTest : public RestoreFixture {
 
   int16_t Attributes(const std::string& name) { return support::GetAttributes(rt, "C:\\" + name); }
 
+  // The rebuilt EDIT.CBF takes the name; the copy name is the first free
+  // one, as the placement found it before the engine ran.
   int16_t Restore() {
-    return PutRestoredFile(rt, "C:\\EDIT.CBF", "C:\\EDIT.COM", kPutRestored, copy);
+    const PlacementNames names{"C:\\EDIT.CBF",
+                               FreeDerivedName(rt, "C:\\EDIT.COM", kCopySuffix).value()};
+    return PutRestoredFile(rt, names, "C:\\EDIT.COM", copy);
   }
 
   std::string copy;
@@ -62,10 +66,10 @@ TEST_F(PlaceTest, DerivedNames) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string buffer = "untouched";
-    const int16_t r = MakeOutputName(rt, c.name, buffer);
+    PlacementNames names{"untouched", "untouched"};
+    const int16_t r = MakePlacementNames(rt, c.name, names);
     EXPECT_EQ(c.output ? kPlaced : kNoExtension, r);
-    EXPECT_EQ(c.output ? c.output : "untouched", buffer);
+    EXPECT_EQ(c.output ? c.output : "untouched", names.output);
   }
   EXPECT_EQ("C:\\DOS\\EDIT.CVR", CopyNameOf("C:\\DOS\\EDIT.COM").value_or(""));
 }
@@ -91,24 +95,24 @@ TEST_F(PlaceTest, DerivedNamesNeverTakeWhatIsThere) {
   Put("SALES.DLL", infected);
   Put("SALES.DBF", Bytes{'d', 'b'});
   std::filesystem::create_directory(Host("SALES~1.DBF"));
-  std::string output;
-  EXPECT_EQ(kPlaced, MakeOutputName(rt, "C:\\SALES.DLL", output));
-  EXPECT_EQ("C:\\SALES~2.DBF", output);
+  PlacementNames names;
+  EXPECT_EQ(kPlaced, MakePlacementNames(rt, "C:\\SALES.DLL", names));
+  EXPECT_EQ("C:\\SALES~2.DBF", names.output);
+  EXPECT_EQ("C:\\SALES.DVR", names.copy);
   EXPECT_EQ((Bytes{'d', 'b'}), Get("SALES.DBF"));
 
   for (int n = 1; n <= 99; ++n) Put(NameVariant("X.SVR", n), Bytes{1});
   Put("X.SYS", infected);
   Put("X.SVR", Bytes{2});
   Put("X.SBF", rebuilt);
-  std::string copy = "untouched";
-  EXPECT_EQ(kNoFreeName, MakeOutputName(rt, "C:\\X.SYS", copy));
-  EXPECT_EQ("untouched", copy);
-  EXPECT_EQ(kNoFreeName, PutRestoredFile(rt, "C:\\X.SBF", "C:\\X.SYS", kPutRestored, copy));
-  EXPECT_EQ("", copy);
-  EXPECT_EQ(infected, Get("X.SYS"));
-  EXPECT_FALSE(Exists("X.SBF")) << "the rebuilt bytes can be made again";
+  names = {"untouched", "untouched"};
+  EXPECT_EQ(kNoFreeName, MakePlacementNames(rt, "C:\\X.SYS", names));
+  EXPECT_EQ("untouched", names.output);
+  EXPECT_EQ("untouched", names.copy);
   EXPECT_EQ((Bytes{2}), Get("X.SVR"));
-  EXPECT_EQ(kNoFreeName, PutRestoredFile(rt, "", "C:\\X.SYS", kPutAside, copy));
+  std::string copy = "untouched";
+  EXPECT_EQ(kNoFreeName, PutAside(rt, "C:\\X.SYS", copy));
+  EXPECT_EQ("", copy);
   EXPECT_EQ(infected, Get("X.SYS"));
   EXPECT_EQ(std::vector<int16_t>{}, shown);
 }
@@ -215,11 +219,7 @@ TEST_F(PlaceTest, AFileHeldElsewhereIsNotPlaced) {
 // Only copies this run made are deleted; the old ones stay where they are.
 TEST_F(PlaceTest, UnrestoredFilesAndTheirCopies) {
   Put("EDIT.CVR", Bytes{1, 2, 3});
-  EXPECT_EQ(kPlaced, PutRestoredFile(rt, "", "C:\\EDIT.COM", kPutNothing, copy));
-  EXPECT_EQ((Bytes{1, 2, 3}), Get("EDIT.CVR"));
-  EXPECT_EQ(infected, Get("EDIT.COM"));
-
-  EXPECT_EQ(kPlaced, PutRestoredFile(rt, "", "C:\\EDIT.COM", kPutAside, copy));
+  EXPECT_EQ(kPlaced, PutAside(rt, "C:\\EDIT.COM", copy));
   EXPECT_EQ("C:\\EDIT~1.CVR", copy);
   EXPECT_FALSE(Exists("EDIT.COM"));
   EXPECT_EQ(infected, Get("EDIT~1.CVR"));
@@ -238,11 +238,12 @@ TEST_F(PlaceTest, FilesWhoseNamesEndLikeTheDerivedOnesAreRestoredToo) {
   for (const std::string name : {"PROG.OVR", "PROG.OBF"}) {
     SCOPED_TRACE(name);
     Put(name, infected);
-    std::string output;
-    ASSERT_EQ(kPlaced, MakeOutputName(rt, "C:\\" + name, output));
+    PlacementNames names;
+    ASSERT_EQ(kPlaced, MakePlacementNames(rt, "C:\\" + name, names));
+    const std::string output = names.output;
     EXPECT_NE("C:\\" + name, output);
     Put(output.substr(3), rebuilt);
-    EXPECT_EQ(kPlaced, PutRestoredFile(rt, output, "C:\\" + name, kPutRestored, copy));
+    EXPECT_EQ(kPlaced, PutRestoredFile(rt, names, "C:\\" + name, copy));
     EXPECT_EQ(rebuilt, Get(name));
     EXPECT_EQ("C:\\PROG~1.OVR", copy);
     EXPECT_EQ(infected, Get(copy.substr(3)));

@@ -233,6 +233,35 @@ TEST_F(ProcedureTest, ANameLeftEmptyIsFilledByTheNextRun) {
   EXPECT_FALSE(Exists("RAVEXCM.PUT"));
 }
 
+// While a note on the drive records a name left empty, no further file of
+// the drive is rebuilt: its own note would take the first one's place, and
+// with it the only record of where the first file is.  The next file is
+// not restored, and the results say that it could not be replaced.
+TEST_F(ProcedureTest, ANoteLeftOnTheDriveKeepsTheNextFileAsItIs) {
+  const Bytes a = Com(900, 0x200, 1);
+  const Bytes b = Com(800, 0x100, 2);
+  WriteTable({Capture("A.COM", a), Capture("B.COM", b)});
+  const Bytes infectedA = AppendToCom(a, 300, 3);
+  const Bytes infectedB = AppendToCom(b, 300, 4);
+  Put("A.COM", infectedA);
+  Put("B.COM", infectedB);
+  Choose({"C:\\A.COM", "C:\\B.COM"});
+  tm.faults().Fail(platform::testing::DosOp::kRename, platform::kErrAccessDenied, 1, 2);
+  // Keep the first copy; summary; results; "  Да  "; keep the unrestored files.
+  EXPECT_EQ(0, Run({keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter}));
+  tm.faults().Clear();
+  EXPECT_EQ((std::vector<int16_t>{0, 0}), Results());
+  EXPECT_EQ(infectedB, Get("B.COM"));
+  EXPECT_FALSE(Exists("B.CBF"));
+  EXPECT_FALSE(Exists("B.CVR"));
+  EXPECT_TRUE(shown.empty());
+
+  EXPECT_EQ(kPlacementFinished, FinishInterruptedPlacement(rt, 'C'));
+  EXPECT_EQ(a, Get("A.COM"));
+  EXPECT_EQ(infectedA, Get("A.CVR"));
+  EXPECT_FALSE(Exists("RAVEXCM.PUT"));
+}
+
 // One restoration of one file on a disk of its own, with one DOS call
 // failing on the way.
 class FailingRestoration : public ProcedureTest {

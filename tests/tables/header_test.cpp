@@ -2,6 +2,8 @@
 // table do when DOS or the heap fail them.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/testing/fault_dos.h"
 #include "table_fixture.h"
 
@@ -126,6 +128,77 @@ TEST_F(TablesTest, ReadingARecordWithoutMemory) {
     EXPECT_EQ(std::vector<int16_t>{kMsgNoMemory}, shown) << spare;
     EXPECT_EQ(base, rt.heap().InUse()) << spare;
     CloseTable(rt, ctx);
+  }
+}
+
+// Reading a table through to learn whether it is whole keeps what its
+// bytes say apart from what stopped the reading now: a file that cannot be
+// opened or read, or no memory, says nothing about the file, and the
+// failure is shown.  Damage and a cut stay silent.
+TEST_F(TablesTest, CheckingATableTellsUnreadableFromIncomplete) {
+  std::vector<TestRecord> records;
+  for (uint32_t i = 0; i < 60; ++i)
+    records.push_back(SampleRecord("C:\\F" + std::to_string(i) + ".EXE", 2, 90, i));
+  rt.tableStamp.state = 9;
+  ASSERT_TRUE(WriteTable(kPath, records));
+  const Bytes whole = ReadDosFile(kPath);
+  ASSERT_GT(whole.size(), 2u * 4096) << "three pieces to read";
+  Bytes cut = whole;
+  cut.resize(cut.size() - 1);
+  Bytes damaged = whole;
+  damaged[5000] ^= 0x40;
+  const uint64_t base = rt.heap().InUse();
+  const struct {
+    const char* what;
+    const Bytes& file;
+    std::function<void()> fault;
+    TableCheck result;
+    std::vector<int16_t> shown;
+  } cases[] = {
+      {"whole", whole, [] {}, TableCheck::kWhole, {}},
+      {"cut short", cut, [] {}, TableCheck::kIncomplete, {}},
+      {"damaged", damaged, [] {}, TableCheck::kIncomplete, {}},
+      {"held by another program",
+       whole,
+       [this] { tm.faults().Fail(DosOp::kOpen, platform::kErrSharingViolation); },
+       TableCheck::kUnreadable,
+       {support::kMsgOpenForRead}},
+      {"no length",
+       whole,
+       [this] { tm.faults().Fail(DosOp::kSeek, platform::kErrNotReady); },
+       TableCheck::kUnreadable,
+       {support::kMsgFileLength}},
+      {"a read fault in the second piece",
+       whole,
+       [this] { tm.faults().Fail(DosOp::kRead, platform::kErrReadFault, 1); },
+       TableCheck::kUnreadable,
+       {support::kMsgRead}},
+      {"no memory for the buffer",
+       whole,
+       [this, base] { rt.heap().SetLimit(base + 4095); },
+       TableCheck::kUnreadable,
+       {kMsgNoMemory}},
+      {"no memory for a record",
+       whole,
+       [this, base] { rt.heap().SetLimit(base + 4096 + 100); },
+       TableCheck::kUnreadable,
+       {kMsgNoMemory}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteDosFile(kPath, c.file);
+    shown.clear();
+    c.fault();
+    uint16_t state = 0;
+    EXPECT_EQ(c.result, CheckWholeTable(rt, kPath, state));
+    tm.faults().Clear();
+    rt.heap().SetLimit(std::nullopt);
+    EXPECT_EQ(c.shown, shown);
+    if (c.result == TableCheck::kWhole) {
+      EXPECT_EQ(9, state);
+    }
+    EXPECT_EQ(base, rt.heap().InUse());
+    EXPECT_TRUE(warned.empty());
   }
 }
 

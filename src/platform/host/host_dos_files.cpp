@@ -141,10 +141,11 @@ uint16_t HostDos::Open(std::string_view path, uint8_t mode, int16_t& handle) {
   return RunWithCriticalErrors(p.drive, [&] { return OpenAttempt(p, access, share, handle); });
 }
 
-Outcome HostDos::CreateAttempt(const DosPath& p, uint8_t attr, int16_t& handle) {
+Outcome HostDos::CreateAttempt(const DosPath& p, uint8_t attr, bool onlyNew, int16_t& handle) {
   ResolvedPath r;
   if (Outcome o = ResolveOn(p, r); o.critical || o.error) return o;
   if (r.blocked || r.isRoot || p.components.empty()) return Outcome::Error(kErrAccessDenied);
+  if (onlyNew && r.exists) return Outcome::Error(kErrFileExists);
   if (r.exists && (!S_ISREG(r.st.st_mode) || ReadOnlyFile(r.st)))
     return Outcome::Error(kErrAccessDenied);
   if (Outcome o = WriteProtectCheck(p.drive); o.critical) return o;
@@ -154,6 +155,8 @@ Outcome HostDos::CreateAttempt(const DosPath& p, uint8_t attr, int16_t& handle) 
   // A new entry is made only where none is (O_EXCL never follows a link).
   const int flags = r.exists ? O_RDWR | O_NONBLOCK : O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK;
   int fd = OpenFileStep(dirFd, r.targetName, flags, 0666);
+  // An entry made meanwhile by someone else is never taken over.
+  if (fd < 0 && errno == EEXIST && onlyNew) return Outcome::Error(kErrFileExists);
   if (fd < 0) return OutcomeOfErrno(errno == EEXIST ? EACCES : errno, true);
   if (!r.exists) cache_.Invalidate(r.targetDirPath());
   struct stat st {};
@@ -191,7 +194,14 @@ uint16_t HostDos::Create(std::string_view path, uint8_t attr, int16_t& handle) {
   if (attr & (kAttrVolume | kAttrDirectory)) return kErrAccessDenied;
   DosPath p;
   if (const uint16_t rc = ParseMounted(path, false, p)) return rc;
-  return RunWithCriticalErrors(p.drive, [&] { return CreateAttempt(p, attr, handle); });
+  return RunWithCriticalErrors(p.drive, [&] { return CreateAttempt(p, attr, false, handle); });
+}
+
+uint16_t HostDos::CreateNew(std::string_view path, uint8_t attr, int16_t& handle) {
+  if (attr & (kAttrVolume | kAttrDirectory)) return kErrAccessDenied;
+  DosPath p;
+  if (const uint16_t rc = ParseMounted(path, false, p)) return rc;
+  return RunWithCriticalErrors(p.drive, [&] { return CreateAttempt(p, attr, true, handle); });
 }
 
 uint16_t HostDos::Read(int16_t handle, void* buffer, uint32_t count, uint32_t& done) {

@@ -52,6 +52,7 @@ class HostDos final : public Dos, public IdentitySource {
 
   uint16_t Open(std::string_view path, uint8_t mode, int16_t& handle) override;
   uint16_t Create(std::string_view path, uint8_t attr, int16_t& handle) override;
+  uint16_t CreateNew(std::string_view path, uint8_t attr, int16_t& handle) override;
   uint16_t Read(int16_t handle, void* buffer, uint32_t count, uint32_t& done) override;
   uint16_t Write(int16_t handle, const void* buffer, uint32_t count, uint32_t& done) override;
   uint16_t Seek(int16_t handle, int32_t offset, uint8_t origin, uint32_t& position) override;
@@ -118,7 +119,7 @@ class HostDos final : public Dos, public IdentitySource {
   int FreeSlot() const;
 
   Outcome OpenAttempt(const DosPath& p, uint8_t access, uint8_t share, int16_t& handle);
-  Outcome CreateAttempt(const DosPath& p, uint8_t attr, int16_t& handle);
+  Outcome CreateAttempt(const DosPath& p, uint8_t attr, bool onlyNew, int16_t& handle);
   Outcome DeleteAttempt(const DosPath& p);
   Outcome RenameAttempt(const DosPath& from, const DosPath& to);
   Outcome SetAttributesAttempt(const DosPath& p, uint8_t attr);

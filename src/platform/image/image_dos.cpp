@@ -105,22 +105,11 @@ class ImageDos final : public Dos, public host::IdentitySource {
   }
 
   uint16_t Create(std::string_view path, uint8_t attr, int16_t& handle) override {
-    host::DosPath p;
-    ImageDrive* drive = Route(path, false, p);
-    if (!drive) return HostHandle(host_->Create(path, attr, handle), handle);
-    if (attr & (kAttrVolume | kAttrDirectory)) return kErrAccessDenied;
-    if (FreeRoute() < 0) return kErrTooManyOpenFiles;
-    int file = -1;
-    const uint16_t rc = Run(p.drive, [&] {
-      if (file >= 0) drive->Close(file);  // a retried attempt starts afresh
-      file = -1;
-      return drive->Create(p.components, attr, file);
-    });
-    if (rc) {
-      if (file >= 0) drive->Close(file);
-      return rc;
-    }
-    return ImageHandle(p.drive, file, handle);
+    return CreateFile(path, attr, false, handle);
+  }
+
+  uint16_t CreateNew(std::string_view path, uint8_t attr, int16_t& handle) override {
+    return CreateFile(path, attr, true, handle);
   }
 
   uint16_t Read(int16_t handle, void* buffer, uint32_t count, uint32_t& done) override {
@@ -295,6 +284,29 @@ class ImageDos final : public Dos, public host::IdentitySource {
   }
 
  private:
+  uint16_t CreateFile(std::string_view path, uint8_t attr, bool onlyNew, int16_t& handle) {
+    host::DosPath p;
+    ImageDrive* drive = Route(path, false, p);
+    if (!drive) {
+      const uint16_t rc =
+          onlyNew ? host_->CreateNew(path, attr, handle) : host_->Create(path, attr, handle);
+      return HostHandle(rc, handle);
+    }
+    if (attr & (kAttrVolume | kAttrDirectory)) return kErrAccessDenied;
+    if (FreeRoute() < 0) return kErrTooManyOpenFiles;
+    int file = -1;
+    const uint16_t rc = Run(p.drive, [&] {
+      if (file >= 0) drive->Close(file);  // a retried attempt starts afresh
+      file = -1;
+      return drive->Create(p.components, attr, onlyNew, file);
+    });
+    if (rc) {
+      if (file >= 0) drive->Close(file);
+      return rc;
+    }
+    return ImageHandle(p.drive, file, handle);
+  }
+
   struct RouteEntry {
     bool used = false;
     bool image = false;

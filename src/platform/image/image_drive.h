@@ -49,7 +49,8 @@ class ImageDrive {
   ImageDrive& operator=(const ImageDrive&) = delete;
 
   Outcome Open(const std::vector<std::string>& path, uint8_t access, uint8_t share, int& file);
-  Outcome Create(const std::vector<std::string>& path, uint8_t attr, int& file);
+  // onlyNew: an existing entry fails the call with kErrFileExists.
+  Outcome Create(const std::vector<std::string>& path, uint8_t attr, bool onlyNew, int& file);
   Outcome Read(int file, void* buffer, uint32_t count, uint32_t& done);
   Outcome Write(int file, const void* buffer, uint32_t count, uint32_t& done);
   uint16_t Seek(int file, int32_t offset, uint8_t origin, uint32_t& position);

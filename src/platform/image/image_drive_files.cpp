@@ -99,10 +99,12 @@ Outcome ImageDrive::Open(const std::vector<std::string>& path, uint8_t access, u
   return Outcome::Ok();
 }
 
-Outcome ImageDrive::Create(const std::vector<std::string>& path, uint8_t attr, int& file) {
+Outcome ImageDrive::Create(const std::vector<std::string>& path, uint8_t attr, bool onlyNew,
+                           int& file) {
   Lookup at;
   if (Outcome o = Locate(path, at); o.failed()) return o;
   if (at.isRoot || !at.validName || at.name[0] == '.') return Outcome::Error(kErrAccessDenied);
+  if (onlyNew && at.exists) return Outcome::Error(kErrFileExists);
   if (at.exists && (at.entry.attr & (kAttrDirectory | kAttrVolume | kAttrReadOnly)))
     return Outcome::Error(kErrAccessDenied);
   if (Outcome o = WriteProtectCheck(); o.failed()) return o;

@@ -114,6 +114,11 @@ uint16_t FaultDos::Create(std::string_view path, uint8_t attr, int16_t& handle) 
   return inner_->Create(path, attr, handle);
 }
 
+uint16_t FaultDos::CreateNew(std::string_view path, uint8_t attr, int16_t& handle) {
+  if (const uint16_t e = Intercept(DosOp::kCreate)) return e;
+  return inner_->CreateNew(path, attr, handle);
+}
+
 uint16_t FaultDos::Read(int16_t handle, void* buffer, uint32_t count, uint32_t& done) {
   done = 0;
   if (const uint16_t e = Intercept(DosOp::kRead)) return e;

@@ -84,6 +84,8 @@ class FaultDos : public Dos {
   void SetBreakChecking(bool on) override;
   uint16_t Open(std::string_view path, uint8_t mode, int16_t& handle) override;
   uint16_t Create(std::string_view path, uint8_t attr, int16_t& handle) override;
+  // Counted and failed as kCreate: both make files.
+  uint16_t CreateNew(std::string_view path, uint8_t attr, int16_t& handle) override;
   uint16_t Read(int16_t handle, void* buffer, uint32_t count, uint32_t& done) override;
   uint16_t Write(int16_t handle, const void* buffer, uint32_t count, uint32_t& done) override;
   uint16_t Seek(int16_t handle, int32_t offset, uint8_t origin, uint32_t& position) override;
