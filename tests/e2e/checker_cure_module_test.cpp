@@ -1,7 +1,8 @@
 // The checker and the cure module taking turns on one drive: the first
 // listing builds the table, later changes update it, a file the cure module
 // refused is followed by a fresh listing, and --cure asks for restoration.
-#include "checker_fixture.h"
+#include "normal_mode_fixture.h"
+#include "platform/cp866.h"
 
 namespace ravex::testing {
 namespace {

@@ -6,7 +6,6 @@
 // meant.
 #include <fstream>
 
-#include "checker_fixture.h"
 #include "platform/image_fixture.h"
 #include "restoration_fixture.h"
 
