@@ -130,12 +130,11 @@ double TimeCat(const std::vector<fs::path>& files) {
 double TimeCapture(ravex::support::Runtime& rt, const std::vector<std::string>& names) {
   const auto t0 = Clock::now();
   for (const auto& name : names) {
-    ravex::tables::RestoreInfo* info = ravex::analysis::CaptureRestoreInfo(rt, name);
+    const ravex::tables::RestoreInfoPtr info = ravex::analysis::CaptureRestoreInfo(rt, name);
     if (!info) {
       std::fprintf(stderr, "no record for %s\n", name.c_str());
       std::exit(1);
     }
-    ravex::tables::ReleaseRestoreInfo(rt, info);
   }
   return Seconds(Clock::now() - t0);
 }

@@ -49,12 +49,8 @@ struct Corpus {
     Rng rng;
     for (int i = 0; i < kRecords; ++i) records.push_back(Make(i, rng));
   }
-  ~Corpus() {
-    for (auto* r : records) tables::ReleaseRestoreInfo(rt, r);
-  }
-
-  tables::RestoreInfo* Make(int i, Rng& rng) {
-    tables::RestoreInfo* r = tables::AllocateRestoreInfo(rt);
+  tables::RestoreInfoPtr Make(int i, Rng& rng) {
+    tables::RestoreInfoPtr r = tables::AllocateRestoreInfo(rt);
     if (!r) std::abort();
     const std::string name = "C:\\PROGRAMS\\TOOLS" + std::to_string(i % 97) + "\\FILE" +
                              std::to_string(i) + (i % 3 ? ".EXE" : ".COM");
@@ -88,7 +84,7 @@ struct Corpus {
   }
 
   support::Runtime& rt;
-  std::vector<tables::RestoreInfo*> records;
+  std::vector<tables::RestoreInfoPtr> records;
 };
 
 struct World {
@@ -122,7 +118,7 @@ int64_t WriteTable(World& w) {
   tables::TableContext ctx;
   if (tables::CreateTable(w.rt, kTable, ctx) != 0) std::abort();
   const int32_t header = tables::TableBytesLeft(ctx);
-  for (auto* r : w.corpus.records) {
+  for (const auto& r : w.corpus.records) {
     if (tables::WriteTableRecord(w.rt, ctx, *r) != 0) std::abort();
   }
   const int64_t bytes = tables::TableBytesLeft(ctx) - header;
@@ -134,10 +130,9 @@ int ReadTable(World& w) {
   tables::TableContext ctx;
   if (tables::OpenTable(w.rt, kTable, ctx) != 0) std::abort();
   int n = 0;
-  tables::RestoreInfo* r = nullptr;
+  tables::RestoreInfoPtr r;
   while (tables::ReadTableRecord(w.rt, ctx, r) == 0) {
     benchmark::DoNotOptimize(r->blocks[0].data[0]);
-    tables::ReleaseRestoreInfo(w.rt, r);
     ++n;
   }
   tables::CloseTable(w.rt, ctx);

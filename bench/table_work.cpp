@@ -185,7 +185,7 @@ void UpdateCost(std::size_t n, int rounds) {
       dosCopies.push_back(Seconds(start));
       start = Clock::now();
       for (std::size_t i : which)
-        ravex::tables::ReleaseRestoreInfo(rt, ravex::analysis::CaptureRestoreInfo(rt, DosName(i)));
+        ravex::analysis::CaptureRestoreInfo(rt, DosName(i));  // captured, then given back
       captures.push_back(Seconds(start));
     }
     updates.push_back(ProcessOnce(disk));

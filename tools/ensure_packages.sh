@@ -5,7 +5,7 @@
 set -euo pipefail
 
 pkgs=(g++ cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev
-      libncurses-dev libssl-dev clang libclang-rt-14-dev tmux dosfstools mtools python3)
+      libncurses-dev libssl-dev librust-blake3-dev clang libclang-rt-14-dev tmux dosfstools mtools python3)
 
 # The layout check of CI (tools/format.sh).
 pkgs+=(clang-format)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "analysis/blocks.h"
+#include "platform/heap.h"
 #include "support/file_ops.h"
 #include "ui/resource_ids.h"
 
@@ -236,27 +237,22 @@ int16_t FindAnchor(support::Runtime& rt, tables::RestoreInfo& info, int32_t s, i
     block->dataLength = block->span = e - s;
     return 0;
   }
-  auto* sample = static_cast<uint8_t*>(rt.heap().Allocate(kSampleSize));
+  platform::HeapBlock sample(rt.heap(), kSampleSize);
   if (!sample) {
     rt.ShowMessage(support::kMsgNoMemory);
     return 1;
   }
   int64_t anchorAt = -1;
-  if (LocateAnchor(rt, info.handle, s, e, prediction, sample, anchorAt) != 0) {
-    rt.heap().Release(sample);
+  if (LocateAnchor(rt, info.handle, s, e, prediction, sample.As<uint8_t>(), anchorAt) != 0)
     return 1;
-  }
-  if (anchorAt < 0) {  // a gap of one repeated pattern stays uncovered
-    rt.heap().Release(sample);
-    return 0;
-  }
+  if (anchorAt < 0) return 0;  // a gap of one repeated pattern stays uncovered
   tables::RestoreBlock* block = AppendBlock(info);
   if (!block) {
-    rt.heap().Release(sample);
+    sample.Reset();  // before the message, which may take memory
     rt.ShowMessage(ui::kMsgFltBlkError);
     return 1;
   }
-  block->data = sample;
+  block->data = sample.Take<uint8_t>();
   block->dataLength = kSampleSize;
   block->fileOffset = static_cast<int32_t>(anchorAt);
   block->lead = static_cast<int32_t>(anchorAt - s);

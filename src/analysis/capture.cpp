@@ -17,18 +17,15 @@ namespace {
 
 using tables::RestoreBlock;
 using tables::RestoreInfo;
+using tables::RestoreInfoPtr;
 
-RestoreInfo* Drop(support::Runtime& rt, RestoreInfo* info) {
-  tables::ReleaseRestoreInfo(rt, info);
-  return nullptr;
-}
-
-RestoreInfo* NewRecord(support::Runtime& rt, std::string_view name) {
-  RestoreInfo* info = tables::AllocateRestoreInfo(rt);
+RestoreInfoPtr NewRecord(support::Runtime& rt, std::string_view name) {
+  RestoreInfoPtr info = tables::AllocateRestoreInfo(rt);
   if (info && tables::SetRestoreInfoName(rt, *info, name)) return info;
-  tables::ReleaseRestoreInfo(rt, info);
+  // Given back before the message, which may want memory of its own.
+  info.Reset();
   rt.ShowMessage(support::kMsgNoMemory);
-  return nullptr;
+  return {};
 }
 
 // Opens the file and takes its length and its time and date.
@@ -148,24 +145,24 @@ int16_t ReadBlockData(support::Runtime& rt, RestoreInfo& info) {
   return 0;
 }
 
-RestoreInfo* CaptureRestoreInfo(support::Runtime& rt, std::string_view name) {
+RestoreInfoPtr CaptureRestoreInfo(support::Runtime& rt, std::string_view name) {
   name = name.substr(0, name.find('\0'));
   if (name.size() >= kMaxCaptureName) {
     rt.ShowMessage(ui::kMsgNameTooLong);
-    return nullptr;
+    return {};
   }
-  RestoreInfo* info = NewRecord(rt, name);
-  if (!info) return nullptr;
-  if (!OpenAndMeasure(rt, *info)) return Drop(rt, info);
+  RestoreInfoPtr info = NewRecord(rt, name);
+  if (!info) return {};
+  if (!OpenAndMeasure(rt, *info)) return {};
   if (info->fileLength == 0) {
     rt.ShowMessage(ui::kMsgZeroLength);
-    return Drop(rt, info);
+    return {};
   }
 
   const bool batch = IsBatchFile(name) != 0;
-  if (batch && info->fileLength > kMaxBatchLength) return Drop(rt, info);
+  if (batch && info->fileLength > kMaxBatchLength) return {};
   const int32_t headSize = batch ? info->fileLength : std::min(info->fileLength, kHeadSize);
-  if (!ReadHead(rt, *info, headSize)) return Drop(rt, info);
+  if (!ReadHead(rt, *info, headSize)) return {};
 
   // The block layout depends on the head alone, so it is settled before the
   // sums pass, which can then look for the anchors as the bytes go by.
@@ -183,7 +180,7 @@ RestoreInfo* CaptureRestoreInfo(support::Runtime& rt, std::string_view name) {
 
   FileSums sums;
   if (ComputeFileSums(rt, info->handle, info->fileLength, sums, entryValid ? &scanner : nullptr))
-    return Drop(rt, info);
+    return {};
   info->wholeSum = sums.whole;
   info->wordSum = sums.word;
   info->indexedSum = sums.indexed;
@@ -191,11 +188,11 @@ RestoreInfo* CaptureRestoreInfo(support::Runtime& rt, std::string_view name) {
 
   if (!entryValid) {
     rt.ShowMessage(ui::kMsgBadExeStructure);
-    return Drop(rt, info);
+    return {};
   }
-  if (Flt_Blk(rt, *info, scanner) != 0) return Drop(rt, info);
+  if (Flt_Blk(rt, *info, scanner) != 0) return {};
   SortBlocks(*info);
-  if (ReadBlockData(rt, *info) != 0) return Drop(rt, info);
+  if (ReadBlockData(rt, *info) != 0) return {};
   return info;
 }
 

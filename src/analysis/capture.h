@@ -21,11 +21,11 @@ inline constexpr int32_t kMaxHeaderBlock = 32703;
 // Names are full paths of fewer than this many characters.
 inline constexpr std::size_t kMaxCaptureName = 100;
 
-// A new record with the file still open (the caller releases it with
-// ReleaseRestoreInfo), or null after the failure was shown (or silently,
-// for a file that cannot be opened, a batch file that is too long, or no
-// memory for the head).
-tables::RestoreInfo* CaptureRestoreInfo(support::Runtime& rt, std::string_view name);
+// A new record with the file still open (releasing it closes the file), or
+// an empty owner after the failure was shown (or silently, for a file that
+// cannot be opened, a batch file that is too long, or no memory for the
+// head).
+tables::RestoreInfoPtr CaptureRestoreInfo(support::Runtime& rt, std::string_view name);
 
 // The blocks of a captured record that hold no bytes yet get theirs from
 // the record's file.  0, or 1 after the failure was shown.

@@ -1,6 +1,7 @@
 // Folding one change batch into the ChangeList, and taking over the files of
 // a restoration request.
 #include <string>
+#include <utility>
 
 #include "analysis/classify.h"
 #include "maintenance/update_tables.h"
@@ -46,29 +47,23 @@ bool FoldInto(Workspace& w, TransferItem& old, const TransferItem& change) {
   }
 }
 
-// 0 the item was taken in or folded; 1 an error was reported.
-int16_t MergeItem(Workspace& w, TransferItem* item, ListHolds holds) {
+// 0 the item was taken in or folded; 1 an error was reported.  An item the
+// list does not take goes back to the heap on return.
+int16_t MergeItem(Workspace& w, transfer::TransferItemPtr item, ListHolds holds) {
   ui::ShowFreeMemory(w.ui);
   ui::ShowProgressName(w.ui, item->NameView());
   TransferItem* old = ListFind(w.list, *item);
-  if ((item->kind == 'A' || item->kind == 'U') && !Qualifies(w, *item)) {
-    transfer::ReleaseTransferItem(w.rt, item);
-    return 0;
-  }
+  if ((item->kind == 'A' || item->kind == 'U') && !Qualifies(w, *item)) return 0;
   if (!old && holds == ListHolds::kWholeDisk) {
     // The listing never held the file: gone again, nothing is lost; there
     // now, it is new to the table whatever the checker called it.
-    if (item->kind == 'D') {
-      transfer::ReleaseTransferItem(w.rt, item);
-      return 0;
-    }
+    if (item->kind == 'D') return 0;
     item->kind = 'A';
   }
   if (!old) {
     const int16_t r = ListInsert(w.list, item);
     if (r == kListDone) return 0;
     ReportListError(w.rt, r);
-    transfer::ReleaseTransferItem(w.rt, item);
     return 1;
   }
   // The entry found stays current: classification does not touch the list.
@@ -82,7 +77,6 @@ int16_t MergeItem(Workspace& w, TransferItem* item, ListHolds holds) {
   } else if (!FoldInto(w, *old, *item)) {
     result = 1;
   }
-  transfer::ReleaseTransferItem(w.rt, item);
   return result;
 }
 
@@ -90,28 +84,22 @@ int16_t MergeItem(Workspace& w, TransferItem* item, ListHolds holds) {
 
 int16_t MergeChangeBatch(Workspace& w, ListHolds holds) {
   for (;;) {
-    TransferItem* item = nullptr;
+    transfer::TransferItemPtr item;
     const int16_t r = NextListedItem(w, item);
     if (r != 0) return r == 1 ? 0 : 1;
-    if (MergeItem(w, item, holds) != 0) return 1;
+    if (MergeItem(w, std::move(item), holds) != 0) return 1;
   }
 }
 
 int16_t CollectRequestItems(Workspace& w) {
   transfer::OpenSideFile(w.rt, w.side);
   for (;;) {
-    TransferItem* item = nullptr;
+    transfer::TransferItemPtr item;
     const int16_t r = NextListedItem(w, item);
     if (r != 0) return r == 1 ? 0 : -2;
     ui::ShowProgressName(w.ui, item->NameView());
-    if (item->kind == 'A' || item->kind == 'D') {
-      transfer::ReleaseTransferItem(w.rt, item);
-      continue;
-    }
-    if (item->kind != 'U') {
-      transfer::ReleaseTransferItem(w.rt, item);
-      return -1;
-    }
+    if (item->kind == 'A' || item->kind == 'D') continue;
+    if (item->kind != 'U') return -1;
     ui::ShowFreeMemory(w.ui);
     item->sideOffset = transfer::LookUpSideFile(w.rt, w.side, item->NameView());
     if (ListFind(w.list, *item)) {
@@ -123,7 +111,6 @@ int16_t CollectRequestItems(Workspace& w) {
     const int16_t inserted = ListInsert(w.list, item);
     if (inserted != kListDone) {
       ReportListError(w.rt, inserted);
-      transfer::ReleaseTransferItem(w.rt, item);
       return -1;
     }
   }

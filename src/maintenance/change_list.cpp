@@ -1,5 +1,7 @@
 #include "maintenance/change_list.h"
 
+#include <utility>
+
 #include "ui/resource_ids.h"
 
 namespace ravex::maintenance {
@@ -27,7 +29,7 @@ int16_t ListOpen(ChangeList& list) {
 int16_t ListClear(ChangeList& list) {
   if (!list.open) return kListNotOpen;
   for (auto& [name, item] : list.entries) {
-    transfer::ReleaseTransferItem(list.rt, item);
+    item.Reset();
     list.rt.heap().Uncharge(kListNodeSize);
   }
   list.entries.clear();
@@ -43,10 +45,10 @@ transfer::TransferItem* ListFind(ChangeList& list, const transfer::TransferItem&
   if (it == list.entries.end()) return nullptr;
   list.current = it;
   list.hasCurrent = true;
-  return it->second;
+  return it->second.Get();
 }
 
-int16_t ListInsert(ChangeList& list, transfer::TransferItem* item) {
+int16_t ListInsert(ChangeList& list, transfer::TransferItemPtr& item) {
   if (!list.open) return kListNotOpen;
   DropCurrent(list);
   const std::string_view name = item->NameView();
@@ -57,16 +59,16 @@ int16_t ListInsert(ChangeList& list, transfer::TransferItem* item) {
     if (hint != list.entries.end() && hint->first == name) return kListDuplicate;
   }
   if (!list.rt.heap().Charge(kListNodeSize)) return kListNoMemory;
-  list.entries.emplace_hint(hint, name, item);
+  list.entries.emplace_hint(hint, name, std::move(item));
   return kListDone;
 }
 
 int16_t ListRemoveCurrent(ChangeList& list) {
   if (!list.open) return kListNotOpen;
   if (!list.hasCurrent || list.current == list.entries.end()) return kListNoCurrent;
-  transfer::TransferItem* item = list.current->second;
+  transfer::TransferItemPtr item = std::move(list.current->second);
   list.entries.erase(list.current);
-  transfer::ReleaseTransferItem(list.rt, item);
+  item.Reset();
   list.rt.heap().Uncharge(kListNodeSize);
   DropCurrent(list);
   return kListDone;
@@ -87,7 +89,7 @@ transfer::TransferItem* ListNext(ChangeList& list) {
     DropCurrent(list);
     return nullptr;
   }
-  transfer::TransferItem* item = list.current->second;
+  transfer::TransferItem* item = list.current->second.Get();
   ++list.current;
   if (list.current == list.entries.end()) DropCurrent(list);
   return item;

@@ -43,7 +43,7 @@ class ChangeList {
   ChangeList& operator=(const ChangeList&) = delete;
   ~ChangeList();
 
-  using Entries = std::map<std::string_view, transfer::TransferItem*, NameLess>;
+  using Entries = std::map<std::string_view, transfer::TransferItemPtr, NameLess>;
 
   support::Runtime& rt;
   bool open = false;
@@ -57,8 +57,9 @@ int16_t ListOpen(ChangeList& list);
 int16_t ListClear(ChangeList& list);
 // The entry with item's name (it becomes current), or null.
 transfer::TransferItem* ListFind(ChangeList& list, const transfer::TransferItem& item);
-// 0 (the list owns the item), 2, 3 or 4.  No current entry afterwards.
-int16_t ListInsert(ChangeList& list, transfer::TransferItem* item);
+// 0 (the list has taken the item over), 2, 3 or 4 (the item stays with the
+// caller).  No current entry afterwards.
+int16_t ListInsert(ChangeList& list, transfer::TransferItemPtr& item);
 // 0, 2 or 5; releases the current entry and its item.
 int16_t ListRemoveCurrent(ChangeList& list);
 // The number of entries (0 when not open); the first entry becomes current.

@@ -35,11 +35,10 @@ bool CreationWanted(Workspace& w) {
 // Changes listed before the full listing do not matter: they are read past.
 int16_t DropBatch(Workspace& w) {
   for (;;) {
-    TransferItem* item = nullptr;
+    transfer::TransferItemPtr item;
     const int16_t r = NextListedItem(w, item);
     if (r != 0) return r == 1 ? 0 : -1;
     ui::ShowProgressName(w.ui, item->NameView());
-    transfer::ReleaseTransferItem(w.rt, item);
   }
 }
 
@@ -128,32 +127,27 @@ CreateResult CreateTables(Workspace& w, tables::TableContext& newTable, int16_t 
 
 int16_t ReadFullList(Workspace& w) {
   for (;;) {
-    TransferItem* item = nullptr;
+    transfer::TransferItemPtr item;
     const int16_t r = transfer::RITEM(w.reader, item);
     if (r == transfer::kEndOfList) return 0;
     ui::ShowFreeMemory(w.ui);
     w.rt.stopCode = ui::PollKeyboard(w.ui);
-    if (w.rt.stopCode != 0) {
-      transfer::ReleaseTransferItem(w.rt, item);
-      return 1;
-    }
+    if (w.rt.stopCode != 0) return 1;
     if (r != 0) {
       transfer::ReportRitemError(w.rt, r);
       return 1;
     }
     ui::ShowProgressName(w.ui, item->NameView());
+    // Here the item goes back before the message, which may take memory.
     if (item->kind != 'A') {
-      transfer::ReleaseTransferItem(w.rt, item);
+      item.Reset();
       w.rt.ShowMessage(ui::kMsgNotAnAddition);
       return 1;
     }
     std::string name(item->NameView());
-    if (analysis::QualifiesForTable(w.rt, name) == 0) {
-      transfer::ReleaseTransferItem(w.rt, item);
-      continue;
-    }
+    if (analysis::QualifiesForTable(w.rt, name) == 0) continue;
     if (const int16_t inserted = ListInsert(w.list, item); inserted != kListDone) {
-      transfer::ReleaseTransferItem(w.rt, item);
+      item.Reset();
       ReportListError(w.rt, inserted);
       return 1;
     }
@@ -195,9 +189,8 @@ CreateResult CaptureAllFiles(Workspace& w, tables::TableContext& newTable, int16
     }
     ui::ShowHint(w.ui, hint);
     ui::AddRecentFile(w.ui, item->NameView(), item->size);
-    if (tables::RestoreInfo* info = analysis::CaptureRestoreInfo(w.rt, item->NameView())) {
+    if (const tables::RestoreInfoPtr info = analysis::CaptureRestoreInfo(w.rt, item->NameView())) {
       if (tables::WriteTableRecord(w.rt, newTable, *info) != 0) result = CreateResult::kWriteFailed;
-      tables::ReleaseRestoreInfo(w.rt, info);
     } else {
       missing = true;
     }

@@ -1,5 +1,7 @@
 #include "maintenance/rebuild_table.h"
 
+#include <utility>
+
 #include "analysis/capture.h"
 #include "ui/poll.h"
 #include "ui/progress.h"
@@ -11,8 +13,7 @@ namespace ravex::maintenance {
 namespace {
 
 void ReleaseHeldRecord(Workspace& w) {
-  tables::ReleaseRestoreInfo(w.rt, w.merge.record);
-  w.merge.record = nullptr;
+  w.merge.record.Reset();
   w.merge.recordLoaded = false;
 }
 
@@ -34,10 +35,10 @@ int16_t TakeRecord(Workspace& w) {
 }
 
 bool LoadRecord(Workspace& w, tables::TableContext& oldTable) {
-  tables::RestoreInfo* record = nullptr;
+  tables::RestoreInfoPtr record;
   const int16_t r = tables::ReadTableRecord(w.rt, oldTable, record);
   if (r == 0) {
-    w.merge.record = record;
+    w.merge.record = std::move(record);
     w.merge.recordLoaded = true;
     return true;
   }
@@ -57,10 +58,20 @@ uint32_t BytesLeft(const tables::TableContext& t) {
 
 int16_t CopyRecord(Workspace& w, tables::TableContext& oldTable, tables::TableContext& newTable) {
   const int16_t written = tables::WriteTableRecord(w.rt, newTable, *w.merge.record);
-  tables::ReleaseRestoreInfo(w.rt, w.merge.record);
-  w.merge.record = nullptr;
+  w.merge.record.Reset();
   ui::UpdateProgress(w.ui, BytesLeft(oldTable), ui::kProgressUpdate);
   return written == 0 ? 0 : -4;
+}
+
+// The captured record is back on the heap when this returns.  0 written, 3
+// not captured, -4 not written.
+int16_t CaptureAndWrite(Workspace& w, tables::TableContext& newTable,
+                        const transfer::TransferItem& item) {
+  const tables::RestoreInfoPtr info = analysis::CaptureRestoreInfo(w.rt, item.NameView());
+  if (!info) return 3;
+  if (tables::WriteTableRecord(w.rt, newTable, *info) == 0) return 0;
+  ReleaseHeldRecord(w);
+  return -4;
 }
 
 // A file that cannot be captured (vanished, unreadable, too short) simply has
@@ -68,15 +79,8 @@ int16_t CopyRecord(Workspace& w, tables::TableContext& oldTable, tables::TableCo
 int16_t CaptureItem(Workspace& w, tables::TableContext& newTable) {
   const transfer::TransferItem& item = *w.merge.item;
   ui::AddRecentFile(w.ui, item.NameView(), item.size);
-  tables::RestoreInfo* info = analysis::CaptureRestoreInfo(w.rt, item.NameView());
-  if (!info) return 3;
-  int16_t result = 0;
-  if (tables::WriteTableRecord(w.rt, newTable, *info) != 0) {
-    result = -4;
-    ReleaseHeldRecord(w);
-  }
-  tables::ReleaseRestoreInfo(w.rt, info);
-  ui::UpdateProgress(w.ui, 0, ui::kProgressUpdate);
+  const int16_t result = CaptureAndWrite(w, newTable, item);
+  if (result != 3) ui::UpdateProgress(w.ui, 0, ui::kProgressUpdate);
   return result;
 }
 

@@ -42,9 +42,10 @@ UpdateResult UpdateTables(Workspace& w, bool restorationMode, int16_t tableType)
 // after the first of them; -n a batch follows the n-th request; -223 a Z
 // command; -222 the scan failed.  The file is open at its start afterwards.
 int16_t PrescanRequests(Workspace& w);
-// Closes the file unchanged and opens it again under path; releases the
-// heap copy path.  0, or -1 when either step failed.
-int16_t ReopenTransferFile(Workspace& w, char* path);
+// Closes the file unchanged and opens it again under path (a heap copy, as
+// the reader's own copy goes with the close).  0, or -1 when either step
+// failed.
+int16_t ReopenTransferFile(Workspace& w, const char* path);
 // What the ChangeList stands for while a batch is merged into it.
 enum class ListHolds {
   kChanges,   // the changes since the table: a file it lacks may be in the table

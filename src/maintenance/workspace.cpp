@@ -23,8 +23,7 @@ int16_t Interruption(Workspace& w) {
   return r;
 }
 
-int16_t NextListedItem(Workspace& w, transfer::TransferItem*& item) {
-  item = nullptr;
+int16_t NextListedItem(Workspace& w, transfer::TransferItemPtr& item) {
   const int16_t r = transfer::RITEM(w.reader, item);
   if (r == transfer::kEndOfList) return 1;
   if (r == 0) return 0;

@@ -21,7 +21,7 @@ struct MergeState {
   bool itemLoaded = false;
   bool recordLoaded = false;
   transfer::TransferItem* item = nullptr;  // owned by the ChangeList
-  tables::RestoreInfo* record = nullptr;   // owned here until written or released
+  tables::RestoreInfoPtr record;           // held until written or dropped
 };
 
 struct Workspace {
@@ -29,7 +29,6 @@ struct Workspace {
       : ui(userInterface), rt(userInterface.rt), reader(rt), list(rt) {}
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
-  ~Workspace() { tables::ReleaseRestoreInfo(rt, merge.record); }
 
   ui::Ui& ui;
   support::Runtime& rt;
@@ -38,6 +37,8 @@ struct Workspace {
   ChangeList list;
   tables::TableContext oldTable;
   tables::TableContext newTable;
+  // Last, so that a record still held goes back to the heap before anything
+  // else the workspace holds.
   MergeState merge;
   // The restoration procedure for the chosen files of a request; it lies
   // above the table work, so the driver hands it in.  Without one no request
@@ -79,6 +80,6 @@ constexpr Result Stopped(int16_t stopCode) {
 
 // The next item of the TransferFile's list: 0 an item, 1 the end of the
 // list, -1 an item that could not be read (reported).
-int16_t NextListedItem(Workspace& w, transfer::TransferItem*& item);
+int16_t NextListedItem(Workspace& w, transfer::TransferItemPtr& item);
 
 }  // namespace ravex::maintenance

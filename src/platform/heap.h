@@ -70,4 +70,49 @@ class HeapCharge {
   uint64_t size_ = 0;
 };
 
+// Owns one block from Allocate until it is released or handed on, so that a
+// buffer taken for the length of one step goes back on every way out of it.
+// Where the moment of release shows (a message that takes memory follows),
+// the holder calls Reset before it.
+class HeapBlock {
+ public:
+  HeapBlock() = default;
+  // Allocates size bytes; empty when the budget cannot give them.
+  HeapBlock(Heap& heap, uint32_t size) : heap_(&heap), block_(heap.Allocate(size)) {}
+  HeapBlock(HeapBlock&& o) noexcept : heap_(o.heap_), block_(o.block_) { o.block_ = nullptr; }
+  HeapBlock& operator=(HeapBlock&& o) noexcept {
+    if (this != &o) {
+      Reset();
+      heap_ = o.heap_;
+      block_ = o.block_;
+      o.block_ = nullptr;
+    }
+    return *this;
+  }
+  HeapBlock(const HeapBlock&) = delete;
+  HeapBlock& operator=(const HeapBlock&) = delete;
+  ~HeapBlock() { Reset(); }
+
+  template <typename T>
+  T* As() const {
+    return static_cast<T*>(block_);
+  }
+  explicit operator bool() const { return block_ != nullptr; }
+  // Hands the block on to a holder that releases it itself.
+  template <typename T>
+  T* Take() {
+    T* block = As<T>();
+    block_ = nullptr;
+    return block;
+  }
+  void Reset() {
+    if (block_) heap_->Release(block_);
+    block_ = nullptr;
+  }
+
+ private:
+  Heap* heap_ = nullptr;
+  void* block_ = nullptr;
+};
+
 }  // namespace ravex::platform

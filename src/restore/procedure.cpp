@@ -233,14 +233,13 @@ bool RestoreOne(Run& r, int16_t i, tables::RestoreInfo& record) {
 // failure; -1 a damaged table; otherwise the StopCode of an interruption.
 int16_t MergeWithTable(Run& r, tables::TableContext& table, int16_t& i) {
   while (i < r.count) {
-    tables::RestoreInfo* record = nullptr;
+    tables::RestoreInfoPtr record;
     const int16_t read = tables::ReadTableRecord(r.rt, table, record);
     if (read == 1) return 0;
     if (read != 0) return -1;
     int16_t e = r.rt.stopCode;
     if (e == 0) e = ui::PollKeyboard(r.ui);
     if (e != 0) {
-      tables::ReleaseRestoreInfo(r.rt, record);
       r.rt.stopCode = e;
       return e;
     }
@@ -249,7 +248,6 @@ int16_t MergeWithTable(Run& r, tables::TableContext& table, int16_t& i) {
     bool ok = true;
     if (i < r.count && CompareWithRecord(*r.candidates[i], *record) == 0)
       ok = RestoreOne(r, i++, *record);
-    tables::ReleaseRestoreInfo(r.rt, record);
     if (!ok) return 1;
   }
   return 0;

@@ -5,10 +5,10 @@
 
 namespace ravex::tables {
 
-RestoreInfo* AllocateRestoreInfo(support::Runtime& rt) {
+RestoreInfoPtr AllocateRestoreInfo(support::Runtime& rt) {
   void* raw = rt.heap().Allocate(sizeof(RestoreInfo));
-  if (!raw) return nullptr;
-  return new (raw) RestoreInfo{};
+  if (!raw) return {};
+  return RestoreInfoPtr(rt, new (raw) RestoreInfo{});
 }
 
 bool SetRestoreInfoName(support::Runtime& rt, RestoreInfo& info, std::string_view name) {

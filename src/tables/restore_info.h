@@ -2,7 +2,7 @@
 // has changed it.  The record lives on the program's heap (one allocation with
 // room for every block, the name and each block's data as blocks of their
 // own), so that running out of memory shows where DOS would have run out.
-// Whoever holds a record releases it with ReleaseRestoreInfo.
+// Records change hands only inside a RestoreInfoPtr, which releases them.
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "support/file_ops.h"
+#include "support/heap_owner.h"
 #include "support/runtime.h"
 
 namespace ravex::tables {
@@ -47,17 +48,22 @@ struct RestoreInfo {
   std::array<RestoreBlock, kMaxRestoreBlocks> blocks{};
 };
 
-// An empty record (no name, numbers 0, handle -1) on the heap, or null when
-// memory is short.  Shows no message: the caller knows which one belongs.
-RestoreInfo* AllocateRestoreInfo(support::Runtime& rt);
+// Frees the blocks' data from the last block to the first, then the
+// name, closes the record's file if it has one open, then frees the record.
+// Null does nothing.  What RestoreInfoPtr does when it lets go of a record.
+void ReleaseRestoreInfo(support::Runtime& rt, RestoreInfo* info);
+
+// The holder through which records change hands.
+using RestoreInfoPtr = support::HeapOwner<RestoreInfo, ReleaseRestoreInfo>;
+
+// An empty record (no name, numbers 0, handle -1) on the heap, or an empty
+// owner when memory is short.  Shows no message: the caller knows which one
+// belongs.
+RestoreInfoPtr AllocateRestoreInfo(support::Runtime& rt);
 // Gives the record a heap copy of name; false when memory is short.
 bool SetRestoreInfoName(support::Runtime& rt, RestoreInfo& info, std::string_view name);
 // Gives the block a heap data area of length bytes (none for 0); false when
 // memory is short.  The block's dataLength is set only on success.
 bool AllocateBlockData(support::Runtime& rt, RestoreBlock& block, int32_t length);
-// Frees the blocks' data from the last block to the first, then the
-// name, closes the record's file if it has one open, then frees the record.
-// Null does nothing.
-void ReleaseRestoreInfo(support::Runtime& rt, RestoreInfo* info);
 
 }  // namespace ravex::tables

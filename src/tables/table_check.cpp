@@ -46,9 +46,8 @@ TableCheck CheckWholeTable(support::Runtime& rt, std::string_view path, uint16_t
   state = rt.openedTableStamp.state;
   int16_t r = 0;
   do {
-    RestoreInfo* record = nullptr;
+    RestoreInfoPtr record;
     r = ReadTableRecord(rt, ctx, record);
-    ReleaseRestoreInfo(rt, record);
   } while (r == 0);
   const bool whole = r == 1 && NothingAfterMarker(ctx);
   CloseTable(rt, ctx);

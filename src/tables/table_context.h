@@ -76,10 +76,10 @@ int16_t CreateTable(support::Runtime& rt, std::string_view path, TableContext& c
 int16_t OpenTable(support::Runtime& rt, std::string_view path, TableContext& ctx);
 // 0 written (perhaps still in the buffer); 1 failed or context closed.
 int16_t WriteTableRecord(support::Runtime& rt, TableContext& ctx, const RestoreInfo& record);
-// 0 a record is handed over in out (the caller releases it with
-// ReleaseRestoreInfo); 1 end marker or context closed; -1 damaged or
-// unreadable.  out is null unless the result is 0.
-int16_t ReadTableRecord(support::Runtime& rt, TableContext& ctx, RestoreInfo*& out);
+// 0 a record is handed over in out; 1 end marker or context closed; -1
+// damaged or unreadable.  Whatever out held is released first (before the
+// new record is allocated); it stays empty unless the result is 0.
+int16_t ReadTableRecord(support::Runtime& rt, TableContext& ctx, RestoreInfoPtr& out);
 // Writes the end marker and the rest of the buffer, puts the file on the
 // disk (DOS commit) and closes it.  The buffer is released and the file
 // closed also on failure (result 1).

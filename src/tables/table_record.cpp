@@ -3,7 +3,9 @@
 // or reads by it.
 #include <array>
 #include <cstring>
+#include <utility>
 
+#include "platform/heap.h"
 #include "support/byte_io.h"
 #include "tables/table_context.h"
 #include "tables/table_stream.h"
@@ -109,20 +111,18 @@ int16_t ReadName(support::Runtime& rt, TableContext& ctx, RestoreInfo& record) {
   if (!ReadTableU16(rt, ctx, length)) return -1;
   if (length == kEndMarker) return 1;
   if (length == 0 || length > kMaxNameBytes) return -1;
-  auto* name = static_cast<char*>(rt.heap().Allocate(length));
+  platform::HeapBlock name(rt.heap(), length);
   if (!name) {
     NoMemory(rt, ctx);
     return -1;
   }
   // The name must be exactly length - 1 characters and its zero: anything
   // else could not have been written by a table writer.
-  const bool ok = ReadTableBytes(rt, ctx, reinterpret_cast<uint8_t*>(name), length) &&
-                  name[length - 1] == '\0' && std::strlen(name) == length - 1u;
-  if (!ok) {
-    rt.heap().Release(name);
-    return -1;
-  }
-  record.name = name;
+  const char* text = name.As<char>();
+  const bool ok = ReadTableBytes(rt, ctx, name.As<uint8_t>(), length) && text[length - 1] == '\0' &&
+                  std::strlen(text) == length - 1u;
+  if (!ok) return -1;
+  record.name = name.Take<char>();
   return 0;
 }
 
@@ -291,21 +291,20 @@ int16_t WriteTableRecord(support::Runtime& rt, TableContext& ctx, const RestoreI
   return out.Finish() ? 0 : 1;
 }
 
-int16_t ReadTableRecord(support::Runtime& rt, TableContext& ctx, RestoreInfo*& out) {
-  out = nullptr;
+int16_t ReadTableRecord(support::Runtime& rt, TableContext& ctx, RestoreInfoPtr& out) {
+  out.Reset();
   if (!ctx.IsOpen()) return 1;
-  RestoreInfo* record = AllocateRestoreInfo(rt);
+  RestoreInfoPtr record = AllocateRestoreInfo(rt);
   if (!record) {
     NoMemory(rt, ctx);
     return -1;
   }
   const int16_t result = ReadRecord(rt, ctx, *record);
   if (result == 0) {
-    out = record;
+    out = std::move(record);
     return 0;
   }
   if (result < 0 && record->name) rt.ShowWarningName(record->name);
-  ReleaseRestoreInfo(rt, record);
   return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/heap.h"
 #include "support/file_ops.h"
 
 namespace ravex::transfer {
@@ -99,23 +100,21 @@ uint32_t LookUpSideFile(support::Runtime& rt, SideFile& side, std::string_view n
 char* ReadSideFileValue(support::Runtime& rt, SideFile& side, uint32_t offset) {
   if (side.handle == support::kNoHandle) return nullptr;
   if (offset != 0 && support::SeekTo(rt, side.handle, offset) != 0) return nullptr;
-  auto* block = static_cast<char*>(rt.heap().Allocate(kValueReadSize));
-  if (!block) return nullptr;
+  // The read block goes back after the value has taken its own memory.
+  const platform::HeapBlock read(rt.heap(), kValueReadSize);
+  if (!read) return nullptr;
+  char* const block = read.As<char>();
   uint32_t got = 0;
   if (rt.dos().Read(side.handle, block, kValueReadSize, got) != platform::kErrNone) got = 0;
   const void* cr = std::memchr(block, kCr, got < kMaxValueLine + 1 ? got : kMaxValueLine + 1);
   const std::size_t length =
       cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - block) : 0;
-  if (!cr || length + 1 >= got || block[length + 1] != '\n') {
-    rt.heap().Release(block);
-    return nullptr;
-  }
+  if (!cr || length + 1 >= got || block[length + 1] != '\n') return nullptr;
   auto* value = static_cast<char*>(rt.heap().Allocate(static_cast<uint32_t>(length + 1)));
   if (value) {
     std::memcpy(value, block, length);
     value[length] = '\0';
   }
-  rt.heap().Release(block);
   return value;
 }
 

@@ -5,15 +5,15 @@
 
 namespace ravex::transfer {
 
-TransferItem* AllocateTransferItem(support::Runtime& rt, std::string_view name) {
-  if (name.size() > kMaxItemName) return nullptr;
+TransferItemPtr AllocateTransferItem(support::Runtime& rt, std::string_view name) {
+  if (name.size() > kMaxItemName) return {};
   void* block = rt.heap().Allocate(static_cast<uint32_t>(sizeof(TransferItem) + name.size() + 1));
-  if (!block) return nullptr;
+  if (!block) return {};
   auto* item = new (block) TransferItem();
   item->nameLength = static_cast<uint8_t>(name.size());
   if (!name.empty()) std::memcpy(item->Name(), name.data(), name.size());
   item->Name()[name.size()] = '\0';
-  return item;
+  return TransferItemPtr(rt, item);
 }
 
 void ReleaseTransferItem(support::Runtime& rt, TransferItem* item) {

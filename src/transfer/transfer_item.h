@@ -1,11 +1,13 @@
 // TransferItem: one file named by the checker's TransferFile.  Each item is a
 // heap block of its own, exactly as long as its fields and its name need, and
-// belongs to whoever holds it (the receiver of RITEM, then the ChangeList).
+// changes hands in a TransferItemPtr (from RITEM to its receiver, then into
+// the ChangeList).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "support/heap_owner.h"
 #include "support/runtime.h"
 #include "transfer/transfer_format.h"
 
@@ -25,12 +27,15 @@ struct TransferItem {
   std::string_view NameView() const { return {Name(), nameLength}; }
 };
 
-// A zeroed item with a copy of name, or null when memory is short (no
-// message: the callers know which one belongs).  Names longer than
-// kMaxItemName are refused the same way.
-TransferItem* AllocateTransferItem(support::Runtime& rt, std::string_view name);
-// Null does nothing.
+// Null does nothing.  What TransferItemPtr does when it lets go of an item.
 void ReleaseTransferItem(support::Runtime& rt, TransferItem* item);
+
+using TransferItemPtr = support::HeapOwner<TransferItem, ReleaseTransferItem>;
+
+// A zeroed item with a copy of name, or an empty owner when memory is short
+// (no message: the callers know which one belongs).  Names longer than
+// kMaxItemName are refused the same way.
+TransferItemPtr AllocateTransferItem(support::Runtime& rt, std::string_view name);
 
 // Byte-wise comparison as unsigned values; a name that begins a longer one
 // comes first.  Negative, 0 or positive.

@@ -81,8 +81,9 @@ TransferOpenResult OpenTransferFile(TransferReader& tr, std::string_view path);
 // 0 end of file; 'B', 'R' or 'Z'; kDamaged, kReadError or kNotOpen.
 int16_t RCMD(TransferReader& tr);
 // 0 an item was handed over in place; kEndOfList; kDamaged, kReadError,
-// kNotOpen or kNoMemory.  place is null unless the result is 0.
-int16_t RITEM(TransferReader& tr, TransferItem*& place);
+// kNotOpen or kNoMemory.  Whatever place held is released first; it stays
+// empty unless the result is 0.
+int16_t RITEM(TransferReader& tr, TransferItemPtr& place);
 // 0 read to the end record; -1 a RITEM error (reported).
 int16_t SkipItemList(TransferReader& tr);
 // 0 only requests were left, they are cut off and the file is closed; -1

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "analysis/classify.h"
 #include "analysis/split_path.h"
@@ -60,11 +61,11 @@ int32_t ItemNameLength(const TransferReader& tr) {
   return -1;
 }
 
-TransferItem* CopyItem(TransferReader& tr, uint32_t nameLength) {
+TransferItemPtr CopyItem(TransferReader& tr, uint32_t nameLength) {
   const uint8_t* r = Record(tr);
   const std::string_view name(reinterpret_cast<const char*>(r + kRecordNameOffset), nameLength);
-  TransferItem* item = AllocateTransferItem(tr.rt, name);
-  if (!item) return nullptr;
+  TransferItemPtr item = AllocateTransferItem(tr.rt, name);
+  if (!item) return {};
   item->kind = static_cast<char>(r[kRecordKindOffset]);
   item->time = support::GetU16(r + kRecordTimeOffset);
   item->date = support::GetU16(r + kRecordDateOffset);
@@ -102,7 +103,7 @@ bool PassesFilter(TransferReader& tr, const TransferItem& item) {
 }
 
 // One record of an item list: 0 with an item, kEndOfList, or an error code.
-int16_t ReadOneItem(TransferReader& tr, TransferItem*& place) {
+int16_t ReadOneItem(TransferReader& tr, TransferItemPtr& place) {
   if (Unread(tr) < kRecordHeadSize) return kDamaged;
   if (tr.buffered <= kLongestRecord && !Load(tr)) return kReadError;
   const uint8_t* r = Record(tr);
@@ -116,10 +117,10 @@ int16_t ReadOneItem(TransferReader& tr, TransferItem*& place) {
     case kUpdatedLetter: {
       const int32_t n = ItemNameLength(tr);
       if (n < 0) return kDamaged;
-      TransferItem* item = CopyItem(tr, static_cast<uint32_t>(n));
+      TransferItemPtr item = CopyItem(tr, static_cast<uint32_t>(n));
       if (!item) return kNoMemory;
       Consume(tr, kRecordHeadSize + static_cast<uint32_t>(n));
-      place = item;
+      place = std::move(item);
       return 0;
     }
     default:
@@ -147,29 +148,25 @@ int16_t RCMD(TransferReader& tr) {
   return kind;
 }
 
-int16_t RITEM(TransferReader& tr, TransferItem*& place) {
-  place = nullptr;
+int16_t RITEM(TransferReader& tr, TransferItemPtr& place) {
+  place.Reset();
   if (!tr.IsOpen()) return kNotOpen;
   for (;;) {
-    TransferItem* item = nullptr;
+    TransferItemPtr item;
     const int16_t r = ReadOneItem(tr, item);
     if (r != 0) return r;
     if (PassesFilter(tr, *item)) {
-      place = item;
+      place = std::move(item);
       return 0;
     }
-    ReleaseTransferItem(tr.rt, item);
   }
 }
 
 int16_t SkipItemList(TransferReader& tr) {
   for (;;) {
-    TransferItem* item = nullptr;
+    TransferItemPtr item;
     const int16_t r = RITEM(tr, item);
-    if (r == 0) {
-      ReleaseTransferItem(tr.rt, item);
-      continue;
-    }
+    if (r == 0) continue;
     if (r == kEndOfList) return 0;
     ReportRitemError(tr.rt, r);
     return -1;

@@ -102,14 +102,14 @@ class FindAnchorTest : public CaptureFixture {
  protected:
   void SetUp() override {
     info = tables::AllocateRestoreInfo(rt);
-    ASSERT_NE(nullptr, info);
+    ASSERT_TRUE(info);
   }
-  void TearDown() override { tables::ReleaseRestoreInfo(rt, info); }
+  void TearDown() override { info.Reset(); }
   void Open(const std::vector<uint8_t>& bytes) {
     support::CloseFile(rt, info->handle);
     ASSERT_EQ(0, support::OpenForRead(rt, Put("G.BIN", bytes), info->handle));
   }
-  tables::RestoreInfo* info = nullptr;
+  tables::RestoreInfoPtr info;
 };
 
 // Predictions that the file no longer bears out (it changed after the sums

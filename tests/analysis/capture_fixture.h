@@ -60,21 +60,20 @@ class CaptureFixture : public ::testing::Test {
   }
 
   // Captures path and checks the record against the plain capture of the
-  // same bytes, field by field.  Releases the record.
+  // same bytes, field by field.
   void CaptureMatchesReference(const std::string& path, const std::vector<uint8_t>& bytes,
                                bool batch = false) {
     const std::size_t before = shown.size();
-    tables::RestoreInfo* info = CaptureRestoreInfo(rt, path);
+    tables::RestoreInfoPtr info = CaptureRestoreInfo(rt, path);
     const reference::Capture want =
         reference::CaptureOf(bytes, batch, rt.settings.keepExeHeader != 0);
-    ASSERT_EQ(want.record, info != nullptr) << path;
+    ASSERT_EQ(want.record, static_cast<bool>(info)) << path;
     const std::vector<int16_t> messages(shown.begin() + static_cast<long>(before), shown.end());
     EXPECT_EQ(want.message ? std::vector<int16_t>{static_cast<int16_t>(want.message)}
                            : std::vector<int16_t>{},
               messages);
     if (!info) return;
     ExpectRecord(want, *info);
-    tables::ReleaseRestoreInfo(rt, info);
   }
 
   static void ExpectRecord(const reference::Capture& want, const tables::RestoreInfo& got) {

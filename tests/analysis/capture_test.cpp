@@ -20,8 +20,8 @@ class CaptureTest : public CaptureFixture {
   // Captures, checks the blocks against the list and against the file's bytes.
   void ExpectBlocks(const std::string& path, const std::vector<uint8_t>& bytes,
                     const std::vector<Expected>& want) {
-    tables::RestoreInfo* info = CaptureRestoreInfo(rt, path);
-    ASSERT_NE(nullptr, info);
+    tables::RestoreInfoPtr info = CaptureRestoreInfo(rt, path);
+    ASSERT_TRUE(info);
     EXPECT_EQ(static_cast<int32_t>(bytes.size()), info->fileLength);
     EXPECT_STREQ(path.c_str(), info->name);
     EXPECT_GT(info->handle, 0);  // handed over with the file open
@@ -36,7 +36,6 @@ class CaptureTest : public CaptureFixture {
       ASSERT_NE(nullptr, b.data);
       EXPECT_TRUE(std::equal(b.data, b.data + b.dataLength, bytes.begin() + b.fileOffset));
     }
-    tables::ReleaseRestoreInfo(rt, info);
     EXPECT_TRUE(shown.empty());
   }
 };
@@ -195,9 +194,7 @@ TEST_F(CaptureTest, FileOperationFailures) {
     shown.clear();
     tm.faults().Clear();
     tm.faults().Fail(c.op, platform::kErrReadFault, c.after);
-    tables::RestoreInfo* info = CaptureRestoreInfo(rt, path);
-    EXPECT_EQ(nullptr, info);
-    tables::ReleaseRestoreInfo(rt, info);
+    EXPECT_FALSE(CaptureRestoreInfo(rt, path));
     EXPECT_EQ(std::vector<int16_t>{c.message}, shown);
     EXPECT_EQ(0u, tm.machine().heap().InUse());
   }
@@ -208,10 +205,10 @@ TEST_F(CaptureTest, FileOperationFailures) {
 }
 
 TEST_F(CaptureTest, ReleaseClosesTheFile) {
-  tables::RestoreInfo* info = CaptureRestoreInfo(rt, Put("X.COM", Random(500, 13)));
-  ASSERT_NE(nullptr, info);
+  tables::RestoreInfoPtr info = CaptureRestoreInfo(rt, Put("X.COM", Random(500, 13)));
+  ASSERT_TRUE(info);
   const int16_t handle = info->handle;
-  tables::ReleaseRestoreInfo(rt, info);
+  info.Reset();
   EXPECT_EQ(platform::kErrInvalidHandle, tm.machine().dos().Close(handle));
   EXPECT_EQ(0u, tm.machine().heap().InUse());
 }
@@ -226,11 +223,11 @@ TEST_F(CaptureTest, MemoryRunningOutAnywhereLeavesNothingBehind) {
     SCOPED_TRACE(limit);
     tm.machine().heap().SetLimit(limit);
     shown.clear();
-    tables::RestoreInfo* info = CaptureRestoreInfo(rt, path);
+    tables::RestoreInfoPtr info = CaptureRestoreInfo(rt, path);
     if (info) {
       ExpectRecord(want, *info);
       EXPECT_TRUE(shown.empty());
-      tables::ReleaseRestoreInfo(rt, info);
+      info.Reset();
       EXPECT_EQ(0u, tm.machine().heap().InUse());
       break;
     }

@@ -3,13 +3,15 @@
 // refused without reading past the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "digest.h"
-#include "snapshot.h"
-#include "transfer_out.h"
+#include "checker/digest.h"
+#include "checker/snapshot.h"
+#include "checker/transfer_out.h"
+#include "helpers/checker_fixture.h"
 
 namespace ravex::checker {
 namespace {
@@ -19,29 +21,21 @@ Snapshot Sample() {
   s.state = 0x1234;
   FileEntry a{"C:\\A.COM", 5, 0x1111, 0x2222, DigestOf(nullptr, 0)};
   a.id = {5, -7, 1700000000123456789, 0x1122334455667788ull, 0x99};
-  FileEntry b{"C:\\DIR\\" + std::string(93, 'X'), 0xFFFFFFFF, 1, 2, LegacyDigest(3)};
-  b.legacy = true;
-  s.files = {a, b};
+  FileEntry b{"C:\\DIR\\" + std::string(93, 'X'), 0xFFFFFFFF, 1, 2, FnvDigest(3)};
+  b.kind = DigestKind::kFnv1a64;
+  FileEntry c{"C:\\Z.EXE", 3, 4, 5, DigestOf(nullptr, 0, DigestKind::kSha256)};
+  c.kind = DigestKind::kSha256;
+  s.files = {a, b, c};
   return s;
 }
 
 // The first format, as its writer made it: FNV-1a 64 digests and check value.
 Bytes FirstFormat(uint16_t state, const std::vector<std::pair<std::string, uint64_t>>& files) {
-  Bytes out;
-  PutText(out, "RVXCHKSN");
-  PutU16(out, 1);
-  PutU16(out, state);
-  PutU32(out, static_cast<uint32_t>(files.size()));
-  for (const auto& [name, digest] : files) {
-    PutU8(out, static_cast<uint8_t>(name.size()));
-    PutText(out, name);
-    PutU32(out, 4);
-    PutU16(out, 0x1000);
-    PutU16(out, 0x5821);
-    PutU64(out, digest);
-  }
-  PutU64(out, LegacyDigestAdd(kLegacyDigestStart, out.data(), out.size()));
-  return out;
+  Snapshot s;
+  s.state = state;
+  for (const auto& [name, fnv] : files)
+    s.files.push_back({name, 4, 0x1000, 0x5821, FnvDigest(fnv)});
+  return testing::EncodeOlderSnapshot(kFirstSnapshotVersion, s);
 }
 
 TEST(SnapshotFormat, RoundTripsAndRefusesEveryDamage) {
@@ -50,7 +44,7 @@ TEST(SnapshotFormat, RoundTripsAndRefusesEveryDamage) {
   ASSERT_TRUE(DecodeSnapshot(good, 'C', back));
   EXPECT_EQ(0x1234, back.state);
   EXPECT_EQ(Sample().files, back.files);
-  EXPECT_EQ(std::string("RVXCHKSN\2\0\x34\x12\2\0\0\0\x08", 17),
+  EXPECT_EQ(std::string("RVXCHKSN\3\0\x34\x12\3\0\0\0\x08", 17),
             std::string(good.begin(), good.begin() + 17));
 
   struct Case {
@@ -85,7 +79,23 @@ TEST(SnapshotFormat, RoundTripsAndRefusesEveryDamage) {
       {"a version to come",
        [&] {
          Bytes b = good;
-         b[8] = 3;
+         b[8] = 4;
+         return b;
+       },
+       'C'},
+      {"an unknown digest kind",
+       [&] {
+         Bytes b = good;
+         b[16 + 1 + 8 + 8] = 3;  // the first entry's kind
+         return b;
+       },
+       'C'},
+      {"second format, a flag to come",
+       [] {
+         Snapshot s = Sample();
+         s.files.pop_back();
+         Bytes b = testing::EncodeOlderSnapshot(kSecondSnapshotVersion, s);
+         b[16 + 1 + 8 + 8] = 2;
          return b;
        },
        'C'},
@@ -119,27 +129,76 @@ TEST(SnapshotFormat, HugeCountIsRefusedBeforeAnythingIsReserved) {
   EXPECT_FALSE(DecodeSnapshot(forged, 'C', out));
 }
 
-TEST(SnapshotFormat, FirstFormatIsReadWithItsDigestsMarked) {
+// An older format's entries keep the kind of digest they were made with,
+// so that the next run can read each such file once more to carry it over.
+TEST(SnapshotFormat, OlderFormatsAreReadWithTheirDigestKinds) {
   Snapshot s;
   ASSERT_TRUE(DecodeSnapshot(FirstFormat(7, {{"C:\\A.COM", 0x0102030405060708ull}}), 'C', s));
   EXPECT_EQ(7, s.state);
   ASSERT_EQ(1u, s.files.size());
-  EXPECT_TRUE(s.files[0].legacy);
-  EXPECT_EQ(LegacyDigest(0x0102030405060708ull), s.files[0].digest);
+  EXPECT_EQ(DigestKind::kFnv1a64, s.files[0].kind);
+  EXPECT_EQ(FnvDigest(0x0102030405060708ull), s.files[0].digest);
   EXPECT_EQ(8, s.files[0].digest[0]);
   EXPECT_FALSE(s.files[0].id.Known());
+
+  // The second format: SHA-256, or a first-format digest it had carried.
+  Snapshot second = Sample();
+  second.files[0].kind = DigestKind::kSha256;
+  const Bytes bytes = testing::EncodeOlderSnapshot(kSecondSnapshotVersion, second);
+  EXPECT_EQ(std::string("RVXCHKSN\2\0", 10), std::string(bytes.begin(), bytes.begin() + 10));
+  ASSERT_TRUE(DecodeSnapshot(bytes, 'C', s));
+  EXPECT_EQ(second.files, s.files);
+  // Written again, it is the present format with the kinds kept.
+  Snapshot again;
+  ASSERT_TRUE(DecodeSnapshot(EncodeSnapshot(s), 'C', again));
+  EXPECT_EQ(second.files, again.files);
 }
 
-TEST(ContentDigest, IsSha256) {
-  // FIPS 180-2's "abc", in two pieces.
-  ContentDigest d;
-  d.Add(reinterpret_cast<const uint8_t*>("a"), 1);
-  d.Add(reinterpret_cast<const uint8_t*>("bc"), 2);
-  const Digest got = d.Finish();
-  const Digest want = {0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea, 0x41, 0x41, 0x40,
-                       0xde, 0x5d, 0xae, 0x22, 0x23, 0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17,
-                       0x7a, 0x9c, 0xb4, 0x10, 0xff, 0x61, 0xf2, 0x00, 0x15, 0xad};
-  EXPECT_EQ(want, got);
+// The digest is wired to the right library, whatever the processor's
+// vector code: the official vectors of each kind, fed in uneven pieces.
+TEST(ContentDigest, GivesEachKindsKnownDigests) {
+  // BLAKE3's test input: the bytes 0, 1, ..., 250 over and over.
+  Bytes pattern(102400);
+  for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i % 251);
+  const std::string abc = "abc";
+  const auto* abcBytes = reinterpret_cast<const uint8_t*>(abc.data());
+  const struct {
+    const char* what;
+    DigestKind kind;
+    const uint8_t* data;
+    std::size_t size;
+    const char* hex;
+  } cases[] = {
+      {"BLAKE3, empty", DigestKind::kBlake3, pattern.data(), 0,
+       "af1349b9f5f9a1a6a0404dea36dcc9499bcb25c9adc112b7cc9a93cae41f3262"},
+      {"BLAKE3, 1025 bytes", DigestKind::kBlake3, pattern.data(), 1025,
+       "d00278ae47eb27b34faecf67b4fe263f82d5412916c1ffd97c8cb7fb814b8444"},
+      {"BLAKE3, 102400 bytes", DigestKind::kBlake3, pattern.data(), pattern.size(),
+       "bc3e3d41a1146b069abffad3c0d44860cf664390afce4d9661f7902e7943e085"},
+      {"SHA-256, abc", DigestKind::kSha256, abcBytes, 3,
+       "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"FNV-1a 64, abc", DigestKind::kFnv1a64, abcBytes, 3,
+       "4b57410519a21fe7000000000000000000000000000000000000000000000000"},
+  };
+  const auto hex = [](const Digest& d) {
+    std::string out;
+    for (uint8_t b : d) {
+      out += "0123456789abcdef"[b >> 4];
+      out += "0123456789abcdef"[b & 15];
+    }
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.hex, hex(DigestOf(c.data, c.size, c.kind)));
+    ContentDigest d(c.kind);
+    for (std::size_t at = 0, piece = 1; at < c.size; at += piece, piece = piece * 3 + 1)
+      d.Add(c.data + at, std::min(piece, c.size - at));
+    EXPECT_EQ(c.hex, hex(d.Finish()));
+    if (c.kind == DigestKind::kBlake3) {
+      EXPECT_EQ(c.hex, hex(DigestOf(c.data, c.size)));
+    }
+  }
 }
 
 Bytes Record(char kind, const std::string& name = "", uint32_t size = 0) {

@@ -10,8 +10,8 @@
 #include <map>
 #include <sstream>
 
-#include "checker_fixture.h"
-#include "snapshot.h"
+#include "checker/snapshot.h"
+#include "helpers/checker_fixture.h"
 
 namespace ravex::checker::testing {
 namespace {
@@ -38,7 +38,7 @@ std::map<std::string, std::string> DiskState(const fs::path& dir) {
       text << "state " << s.state;
       for (const FileEntry& f : s.files)
         text << "\n"
-             << f.name << " " << f.size << " " << f.legacy << " "
+             << f.name << " " << f.size << " " << static_cast<int>(f.kind) << " "
              << std::string(f.digest.begin(), f.digest.end());
       bytes = text.str();
     }

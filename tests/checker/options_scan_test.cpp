@@ -2,7 +2,7 @@
 // holds surprises: links back to a directory above, files that cannot be read.
 #include <filesystem>
 
-#include "checker_fixture.h"
+#include "helpers/checker_fixture.h"
 
 namespace ravex::checker::testing {
 namespace {

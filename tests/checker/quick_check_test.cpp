@@ -1,5 +1,5 @@
-// The quick check and what it must not be fooled by, the upgrade of a first
-// format snapshot, and the surprises a hostile disk holds.
+// The quick check and what it must not be fooled by, the upgrade of an older
+// format's snapshot, and the surprises a hostile disk holds.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "checker_fixture.h"
-#include "digest.h"
-#include "snapshot.h"
+#include "checker/digest.h"
+#include "checker/snapshot.h"
+#include "helpers/checker_fixture.h"
 
 namespace ravex::checker::testing {
 namespace {
@@ -112,48 +112,51 @@ TEST_F(QuickCheckTest, FullFindsWhatTheQuickCheckCannot) {
   EXPECT_EQ((Lines{"1>2", "B", "U C:\\A.COM 4", "E"}), ReadTransfer());
 }
 
-// A snapshot of the first format (FNV-1a digests, no identity) is carried
-// over: no listing from scratch, the unchanged file is not reported, the
-// changed one is, and the snapshot is written anew in the present format.
-TEST_F(QuickCheckTest, FirstFormatSnapshotIsUpgraded) {
+// A snapshot of an older format (FNV-1a 64 digests without identities, or
+// SHA-256 digests) is carried over: no listing from scratch, the unchanged
+// file is not reported, the changed one is, and the snapshot is written anew
+// in the present format with the digests a fresh run makes.
+TEST_F(QuickCheckTest, OlderFormatSnapshotsAreUpgraded) {
   Put("C:\\A.COM", "aaaa");
   Put("C:\\B.COM", "bbbb");
   ASSERT_EQ(0, Run({"C:"})) << err;
-  MarkProcessed(rt);
-  Snapshot s;
-  const std::string now = Get(kSnapshotC);
-  ASSERT_TRUE(DecodeSnapshot(Bytes(now.begin(), now.end()), 'C', s));
-  Bytes old;
-  PutText(old, "RVXCHKSN");
-  PutU16(old, 1);
-  PutU16(old, s.state);
-  PutU32(old, static_cast<uint32_t>(s.files.size()));
-  for (const FileEntry& e : s.files) {
-    PutU8(old, static_cast<uint8_t>(e.name.size()));
-    PutText(old, e.name);
-    PutU32(old, e.size);
-    PutU16(old, e.time);
-    PutU16(old, e.date);
-    const std::string content = Get(e.name);
-    PutU64(old, LegacyDigestAdd(kLegacyDigestStart,
-                                reinterpret_cast<const uint8_t*>(content.data()), content.size()));
+  const struct {
+    uint16_t version;
+    DigestKind kind;
+    std::string changed;
+  } formats[] = {{kFirstSnapshotVersion, DigestKind::kFnv1a64, "BBBB"},
+                 {kSecondSnapshotVersion, DigestKind::kSha256, "CCCC"}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.version);
+    MarkProcessed(rt);
+    Snapshot present, old;
+    const std::string now = Get(kSnapshotC);
+    ASSERT_TRUE(DecodeSnapshot(Bytes(now.begin(), now.end()), 'C', present));
+    old = present;
+    for (FileEntry& e : old.files) {
+      const std::string content = Get(e.name);
+      e.digest = DigestOf(reinterpret_cast<const uint8_t*>(content.data()), content.size(), f.kind);
+      e.kind = f.kind;
+    }
+    const Bytes oldBytes = EncodeOlderSnapshot(f.version, old);
+    Put(kSnapshotC, std::string(oldBytes.begin(), oldBytes.end()));
+
+    ASSERT_EQ(0, Run({"C:"})) << err;
+    EXPECT_NE(std::string::npos, out.find("no changes")) << out;
+    const std::string upgraded = Get(kSnapshotC);
+    EXPECT_EQ(std::string("RVXCHKSN\3\0", 10), upgraded.substr(0, 10));
+    Snapshot back;
+    ASSERT_TRUE(DecodeSnapshot(Bytes(upgraded.begin(), upgraded.end()), 'C', back));
+    EXPECT_EQ(present.files, back.files) << "the same digests and identities as a fresh run's";
+
+    // And once more from the older format, with B.COM changed behind it.
+    Put(kSnapshotC, std::string(oldBytes.begin(), oldBytes.end()));
+    Overwrite("B.COM", f.changed);
+    ASSERT_EQ(0, Run({"C:"})) << err;
+    const std::string state = std::to_string(present.state);
+    EXPECT_EQ((Lines{state + ">" + std::to_string(present.state + 1), "B", "U C:\\B.COM 4", "E"}),
+              ReadTransfer());
   }
-  PutU64(old, LegacyDigestAdd(kLegacyDigestStart, old.data(), old.size()));
-  Put(kSnapshotC, std::string(old.begin(), old.end()));
-
-  ASSERT_EQ(0, Run({"C:"})) << err;
-  EXPECT_NE(std::string::npos, out.find("no changes")) << out;
-  const std::string upgraded = Get(kSnapshotC);
-  EXPECT_EQ(std::string("RVXCHKSN\2\0", 10), upgraded.substr(0, 10));
-  Snapshot back;
-  ASSERT_TRUE(DecodeSnapshot(Bytes(upgraded.begin(), upgraded.end()), 'C', back));
-  EXPECT_EQ(s.files, back.files) << "the same digests and identities as a fresh run's";
-
-  // And once more from the first format, with B.COM changed behind it.
-  Put(kSnapshotC, std::string(old.begin(), old.end()));
-  Overwrite("B.COM", "BBBB");
-  ASSERT_EQ(0, Run({"C:"})) << err;
-  EXPECT_EQ((Lines{"1>2", "B", "U C:\\B.COM 4", "E"}), ReadTransfer());
 }
 
 // A TransferFile replaced behind the checker's back forces a listing from

@@ -1,7 +1,7 @@
 // Whole runs of the checker on a test machine: the state numbers from one
 // run to the next, what is listed and what never is, and the TransferFile
 // read back through the cure module's reader each time.
-#include "checker_fixture.h"
+#include "helpers/checker_fixture.h"
 
 namespace ravex::checker::testing {
 namespace {

@@ -58,10 +58,10 @@ class DriveTest : public ::testing::Test {
     rt.tableStamp.state = state;
     tables::TableContext ctx;
     ASSERT_EQ(0, tables::CreateTable(rt, path, ctx));
-    tables::RestoreInfo* info = analysis::CaptureRestoreInfo(rt, "C:\\A.COM");
-    ASSERT_NE(nullptr, info);
+    tables::RestoreInfoPtr info = analysis::CaptureRestoreInfo(rt, "C:\\A.COM");
+    ASSERT_TRUE(info);
     ASSERT_EQ(0, tables::WriteTableRecord(rt, ctx, *info));
-    tables::ReleaseRestoreInfo(rt, info);
+    info.Reset();
     ASSERT_EQ(0, tables::FinishTable(rt, ctx));
   }
 
@@ -220,10 +220,9 @@ TEST_F(DriveTest, CreationReplacesTheOldTableOnlyWhenComplete) {
   ASSERT_EQ(0, tables::OpenTable(rt, kTable, ctx));
   EXPECT_EQ(9, rt.openedTableStamp.state);
   std::vector<std::string> names;
-  tables::RestoreInfo* info = nullptr;
+  tables::RestoreInfoPtr info;
   while (tables::ReadTableRecord(rt, ctx, info) == 0) {
     names.push_back(info->name);
-    tables::ReleaseRestoreInfo(rt, info);
   }
   tables::CloseTable(rt, ctx);
   EXPECT_EQ((std::vector<std::string>{"C:\\A.COM", "C:\\B.COM"}), names);
@@ -270,10 +269,9 @@ TEST_F(DriveTest, NothingToChangeRefreshesTheTableHeader) {
   tables::TableContext ctx;
   ASSERT_EQ(0, tables::OpenTable(rt, kTable, ctx));
   EXPECT_EQ(8, rt.openedTableStamp.state);
-  tables::RestoreInfo* info = nullptr;
+  tables::RestoreInfoPtr info;
   ASSERT_EQ(0, tables::ReadTableRecord(rt, ctx, info));
   EXPECT_STREQ("C:\\A.COM", info->name);
-  tables::ReleaseRestoreInfo(rt, info);
   tables::CloseTable(rt, ctx);
 }
 
@@ -283,15 +281,15 @@ TEST_F(DriveTest, ANormalRunFinishesAnInterruptedPlacement) {
   const TransferBytes clean = ReadFile("C:\\A.COM");
   WriteTable(1);
   WriteFile(kTransfer, TransferWriter(1, 1).Bytes());
-  tables::RestoreInfo* info = analysis::CaptureRestoreInfo(rt, "C:\\A.COM");
-  ASSERT_NE(nullptr, info);
+  tables::RestoreInfoPtr info = analysis::CaptureRestoreInfo(rt, "C:\\A.COM");
+  ASSERT_TRUE(info);
   support::CloseFile(rt, info->handle);
   TransferBytes infected = clean;
   infected.insert(infected.end(), 100, 0x90);
   WriteFile("C:\\A.COM", infected);
   restore::PlacementNote note;
   ASSERT_TRUE(restore::MakePlacementNote(rt, *info, "C:\\A.CBF", "C:\\A.CVR", false, note));
-  tables::ReleaseRestoreInfo(rt, info);
+  info.Reset();
   ASSERT_EQ(0, restore::WritePlacementNote(rt, note));
   WriteFile("C:\\A.CBF", clean);
   ASSERT_EQ(0, rt.dos().Rename("C:\\A.COM", "C:\\A.CVR"));
@@ -315,10 +313,9 @@ std::vector<std::string> RecordNames(support::Runtime& rt) {
   std::vector<std::string> out;
   tables::TableContext ctx;
   if (tables::OpenTable(rt, kTable, ctx) != 0) return {"no table"};
-  tables::RestoreInfo* info = nullptr;
+  tables::RestoreInfoPtr info;
   while (tables::ReadTableRecord(rt, ctx, info) == 0) {
     out.push_back(info->name);
-    tables::ReleaseRestoreInfo(rt, info);
   }
   tables::CloseTable(rt, ctx);
   return out;

@@ -1,7 +1,8 @@
 // The checker and the cure module taking turns on one drive: the first
 // listing builds the table, later changes update it, a file the cure module
 // refused is followed by a fresh listing, and --cure asks for restoration.
-#include "checker_fixture.h"
+#include "normal_mode_fixture.h"
+#include "platform/cp866.h"
 
 namespace ravex::testing {
 namespace {
@@ -30,7 +31,7 @@ TEST(CheckerWithCureModule, ListingUpdateRefusalAndFreshListing) {
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_NE(std::string::npos, r.out.find("C: 4 files listed afresh")) << r.out;
   ReadTransferFile t = disk.ReadTransfer();
-  ASSERT_EQ(0, t.opened);
+  ASSERT_EQ(transfer::TransferOpenResult::kOpened, t.opened);
   EXPECT_EQ(0, t.error);
   EXPECT_EQ(0, t.base);
   EXPECT_EQ(1, t.current);

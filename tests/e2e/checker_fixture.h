@@ -60,7 +60,7 @@ class CheckerDisk : public NormalModeDisk {
         break;
       }
       out.records.push_back({static_cast<char>(cmd)});
-      if (cmd != 'Z' && !ReadItems(rt, tr, out)) break;
+      if (cmd != 'Z' && !ReadItems(tr, out)) break;
     }
     transfer::CloseTransferFile(tr, transfer::kLeaveUnchanged);
     return out;
@@ -86,9 +86,9 @@ class CheckerDisk : public NormalModeDisk {
     return o;
   }
 
-  static bool ReadItems(support::Runtime& rt, transfer::TransferReader& tr, ReadTransferFile& out) {
+  static bool ReadItems(transfer::TransferReader& tr, ReadTransferFile& out) {
     for (;;) {
-      transfer::TransferItem* item = nullptr;
+      transfer::TransferItemPtr item;
       const int16_t r = transfer::RITEM(tr, item);
       if (r == transfer::kEndOfList) {
         out.records.push_back({'E'});
@@ -99,7 +99,6 @@ class CheckerDisk : public NormalModeDisk {
         return false;
       }
       out.records.push_back({item->kind, item->Name(), item->size, item->time, item->date});
-      transfer::ReleaseTransferItem(rt, item);
     }
   }
 };

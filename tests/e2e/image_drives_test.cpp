@@ -6,7 +6,6 @@
 // meant.
 #include <fstream>
 
-#include "checker_fixture.h"
 #include "platform/image_fixture.h"
 #include "restoration_fixture.h"
 
@@ -72,10 +71,9 @@ class ImageDisks {
     tables::TableContext ctx;
     if (tables::OpenTable(rt, "C:\\RAVEXE-C.\xB0\xB0\xB0", ctx) != 0) return {"no table"};
     std::vector<std::string> out;
-    tables::RestoreInfo* info = nullptr;
+    tables::RestoreInfoPtr info;
     while (tables::ReadTableRecord(rt, ctx, info) == 0) {
       out.push_back(std::string(info->name) + " " + std::to_string(info->fileLength));
-      tables::ReleaseRestoreInfo(rt, info);
     }
     tables::CloseTable(rt, ctx);
     return out;

@@ -1,6 +1,6 @@
 // A sample disk for the cure module's main job: programs written on the host,
-// a TransferFile from the test writer, and the CureTable read back through a
-// test machine mounted on the same directory.
+// a TransferFile from the test writer or the checker, and the CureTable and
+// TransferFile read back through a test machine mounted on the same directory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/checker_fixture.h"
 #include "helpers/run_binary.h"
 #include "helpers/transfer_writer.h"
 #include "platform/testing/test_machine.h"
@@ -66,14 +67,13 @@ class NormalModeDisk {
     if (state) *state = rt.openedTableStamp.state;
     std::vector<std::string> out;
     for (;;) {
-      tables::RestoreInfo* info = nullptr;
+      tables::RestoreInfoPtr info;
       const int16_t r = tables::ReadTableRecord(rt, ctx, info);
       if (r != 0) {
         if (r != 1) out.push_back("damaged");
         break;
       }
       out.push_back(std::string(info->name) + " " + std::to_string(info->fileLength));
-      tables::ReleaseRestoreInfo(rt, info);
     }
     tables::CloseTable(rt, ctx);
     return out;
@@ -97,6 +97,34 @@ class NormalModeDisk {
  private:
   HeadlessRun run_;
   std::filesystem::path c_;
+};
+
+// The same disk, prepared by the checker program.
+class CheckerDisk : public NormalModeDisk {
+ public:
+  RunResult Check(std::vector<std::string> args = {"C:"}) {
+    run().Keys("");
+    return run().Run(RAVEXCHK_PATH, args);
+  }
+
+  ReadTransferFile ReadTransfer() {
+    platform::testing::TestMachine tm(Options());
+    support::Runtime rt(tm.machine());
+    return ReadTransferRecords(rt, kTransferC);
+  }
+
+  // The item the reader should hand out for a file as DOS lists it.
+  ReadRecord ItemFor(char kind, const std::string& dosPath) {
+    platform::testing::TestMachine tm(Options());
+    return ListedItem(tm.machine().dos(), kind, dosPath);
+  }
+
+ private:
+  platform::testing::TestMachineOptions Options() {
+    platform::testing::TestMachineOptions o;
+    o.drives = {{'C', dir().string(), false}};
+    return o;
+  }
 };
 
 }  // namespace ravex::testing

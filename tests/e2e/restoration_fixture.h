@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "checker_fixture.h"
+#include "normal_mode_fixture.h"
 
 namespace ravex::testing {
 

@@ -78,10 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   h.rt.settings.keepExeHeader = keepExeHeader ? 1 : 0;
   h.shown.clear();
-  ravex::tables::RestoreInfo* info =
+  ravex::tables::RestoreInfoPtr info =
       ravex::analysis::CaptureRestoreInfo(h.rt, std::string("C:\\") + name);
-  Compare(ravex::reference::CaptureOf(file, (data[0] & 3) == 2, keepExeHeader), info, h.shown);
-  ravex::tables::ReleaseRestoreInfo(h.rt, info);
+  Compare(ravex::reference::CaptureOf(file, (data[0] & 3) == 2, keepExeHeader), info.Get(),
+          h.shown);
+  info.Reset();
   Check(h.tm.machine().heap().InUse() == 0, "heap left in use");
   return 0;
 }

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "snapshot.h"
-#include "transfer_out.h"
+#include "checker/snapshot.h"
+#include "checker/transfer_out.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -62,7 +62,7 @@ struct Harness {
   ravex::support::Runtime rt{tm.machine()};
   ravex::ui::Ui ui{rt};
   Bytes clean = CleanFile();
-  ravex::tables::RestoreInfo* info = nullptr;
+  ravex::tables::RestoreInfoPtr info;
   uint64_t heapBaseline = 0;
 
   Harness() {

@@ -60,13 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   transfer::OpenSideFile(rt, side);
   ui::RestoreCandidate* candidates[kNameCount] = {};
   for (int i = 0; i < kNameCount; ++i) {
-    transfer::TransferItem* item = transfer::AllocateTransferItem(rt, kNames[i]);
+    const transfer::TransferItemPtr item = transfer::AllocateTransferItem(rt, kNames[i]);
     if (!item) std::abort();
     item->kind = 'S';
     item->sideOffset = transfer::LookUpSideFile(rt, side, kNames[i]);
     if (item->sideOffset != 0 && item->sideOffset < transfer::kSideFileFirstLine) std::abort();
     if (transfer::MakeRestoreCandidate(rt, side, *item, candidates[i]) != 0) std::abort();
-    transfer::ReleaseTransferItem(rt, item);
     const char* shown = candidates[i]->displayName;
     if (shown && std::char_traits<char>::length(shown) > transfer::kMaxValueLine) std::abort();
   }

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   tables::TableContext ctx;
   if (tables::OpenTable(w.rt, kPath, ctx) == 0) {
     for (;;) {
-      tables::RestoreInfo* info = nullptr;
+      tables::RestoreInfoPtr info;
       const int16_t r = tables::ReadTableRecord(w.rt, ctx, info);
       if (r != 0) {
         if (info) std::abort();
@@ -78,7 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       }
       if (!info || info->blockCount < 0 || info->blockCount > tables::kMaxRestoreBlocks)
         std::abort();
-      tables::ReleaseRestoreInfo(w.rt, info);
     }
     tables::CloseTable(w.rt, ctx);
   }

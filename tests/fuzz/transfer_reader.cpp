@@ -41,9 +41,9 @@ struct World {
     rt.tableStamp.state = 7;
     tables::TableContext ctx;
     if (tables::CreateTable(rt, kOldTable, ctx) != 0) std::abort();
-    tables::RestoreInfo* info = analysis::CaptureRestoreInfo(rt, "C:\\A.COM");
+    tables::RestoreInfoPtr info = analysis::CaptureRestoreInfo(rt, "C:\\A.COM");
     if (!info || tables::WriteTableRecord(rt, ctx, *info) != 0) std::abort();
-    tables::ReleaseRestoreInfo(rt, info);
+    info.Reset();
     if (tables::FinishTable(rt, ctx) != 0) std::abort();
   }
   platform::testing::TestMachine tm;
@@ -65,7 +65,7 @@ void ReadEverything(World& wd) {
       return;
     if (c == transfer::kCmdZeroTable) continue;
     for (;;) {
-      transfer::TransferItem* item = nullptr;
+      transfer::TransferItemPtr item;
       const int16_t r = transfer::RITEM(tr, item);
       if (r != 0) {
         if (item) std::abort();
@@ -74,7 +74,6 @@ void ReadEverything(World& wd) {
       }
       if (!item || item->nameLength > transfer::kMaxItemName || item->Name()[item->nameLength] != 0)
         std::abort();
-      transfer::ReleaseTransferItem(wd.rt, item);
     }
   }
 }

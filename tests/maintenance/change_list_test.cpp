@@ -10,14 +10,20 @@ namespace {
 
 using transfer::TransferItem;
 
-TransferItem* Item(support::Runtime& rt, const std::string& name, char kind = 'A') {
-  TransferItem* item = transfer::AllocateTransferItem(rt, name);
+transfer::TransferItemPtr Item(support::Runtime& rt, const std::string& name, char kind = 'A') {
+  transfer::TransferItemPtr item = transfer::AllocateTransferItem(rt, name);
   item->kind = kind;
   return item;
 }
 
+// Inserts a new item; one the list refuses goes back to the heap.
+int16_t Insert(ChangeList& list, const std::string& name, char kind = 'A') {
+  transfer::TransferItemPtr item = Item(list.rt, name, kind);
+  return ListInsert(list, item);
+}
+
 TEST_F(MaintenanceTest, ListOperationsAndCodes) {
-  TransferItem* spare = Item(rt, "C:\\X");
+  transfer::TransferItemPtr spare = Item(rt, "C:\\X");
   EXPECT_EQ(kListNotOpen, ListInsert(w.list, spare));
   EXPECT_EQ(kListNotOpen, ListRemoveCurrent(w.list));
   EXPECT_EQ(kListNotOpen, ListClear(w.list));
@@ -28,30 +34,32 @@ TEST_F(MaintenanceTest, ListOperationsAndCodes) {
   EXPECT_EQ(kListAlreadyOpen, ListOpen(w.list));
   // Unsigned byte order: 0xE0 after 'Z', a prefix before the longer name.
   for (const char* name : {"C:\\\xE0.COM", "C:\\B.COM", "C:\\A.COM", "C:\\A.COMX", "C:\\Z.COM"})
-    ASSERT_EQ(kListDone, ListInsert(w.list, Item(rt, name)));
+    ASSERT_EQ(kListDone, Insert(w.list, name));
   EXPECT_EQ(kListDone, ListInsert(w.list, spare));
-  TransferItem* twin = Item(rt, "C:\\X", 'D');
+  EXPECT_FALSE(spare);  // the list has it now
+  transfer::TransferItemPtr twin = Item(rt, "C:\\X", 'D');
   EXPECT_EQ(kListDuplicate, ListInsert(w.list, twin));
-  transfer::ReleaseTransferItem(rt, twin);
+  EXPECT_TRUE(twin);
+  twin.Reset();
   EXPECT_EQ((std::vector<std::string>{"A C:\\A.COM 0", "A C:\\A.COMX 0", "A C:\\B.COM 0",
                                       "A C:\\X 0", "A C:\\Z.COM 0", "A C:\\\xE0.COM 0"}),
             ListEntries());
 
   EXPECT_EQ(kListNoCurrent, ListRemoveCurrent(w.list));
-  TransferItem* probe = Item(rt, "C:\\B.COM");
+  const transfer::TransferItemPtr probe = Item(rt, "C:\\B.COM");
   ASSERT_NE(nullptr, ListFind(w.list, *probe));
   EXPECT_EQ(kListDone, ListRemoveCurrent(w.list));
   EXPECT_EQ(nullptr, ListFind(w.list, *probe));
   EXPECT_EQ(kListNoCurrent, ListRemoveCurrent(w.list));
-  transfer::ReleaseTransferItem(rt, probe);
   EXPECT_EQ(5, ListRewind(w.list));
 
   // Running out of memory for a node leaves the item with the caller.
-  TransferItem* late = Item(rt, "C:\\LATE.COM");
+  transfer::TransferItemPtr late = Item(rt, "C:\\LATE.COM");
   rt.heap().SetLimit(rt.heap().InUse());
   EXPECT_EQ(kListNoMemory, ListInsert(w.list, late));
+  EXPECT_TRUE(late);
   rt.heap().SetLimit(std::nullopt);
-  transfer::ReleaseTransferItem(rt, late);
+  late.Reset();
 
   const uint64_t before = rt.heap().InUse();
   EXPECT_EQ(kListDone, ListClear(w.list));
@@ -139,7 +147,7 @@ TEST_F(MaintenanceTest, BatchErrors) {
   // An entry a batch cannot have left (a request's S) meets a change: message 16.
   OpenTransfer(TransferWriter(1, 2).Batch().Item('U', "C:\\X.COM").End().Bytes());
   ListOpen(w.list);
-  ASSERT_EQ(kListDone, ListInsert(w.list, Item(rt, "C:\\X.COM", 'S')));
+  ASSERT_EQ(kListDone, Insert(w.list, "C:\\X.COM", 'S'));
   ASSERT_EQ(transfer::kCmdBatch, transfer::RCMD(w.reader));
   EXPECT_EQ(1, MergeChangeBatch(w));
   EXPECT_EQ(std::vector<int16_t>{16}, shown);

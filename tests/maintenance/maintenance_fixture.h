@@ -73,10 +73,9 @@ class MaintenanceTest : public ::testing::Test {
     tables::TableContext ctx;
     ASSERT_EQ(0, tables::CreateTable(rt, path, ctx));
     for (const std::string& f : files) {
-      tables::RestoreInfo* info = analysis::CaptureRestoreInfo(rt, f);
-      ASSERT_NE(nullptr, info) << f;
+      tables::RestoreInfoPtr info = analysis::CaptureRestoreInfo(rt, f);
+      ASSERT_TRUE(info) << f;
       ASSERT_EQ(0, tables::WriteTableRecord(rt, ctx, *info));
-      tables::ReleaseRestoreInfo(rt, info);
     }
     ASSERT_EQ(0, tables::FinishTable(rt, ctx));
   }
@@ -87,14 +86,13 @@ class MaintenanceTest : public ::testing::Test {
     tables::TableContext ctx;
     if (tables::OpenTable(rt, path, ctx) != 0) return {"no table"};
     for (;;) {
-      tables::RestoreInfo* info = nullptr;
+      tables::RestoreInfoPtr info;
       const int16_t r = tables::ReadTableRecord(rt, ctx, info);
       if (r != 0) {
         if (r != 1) out.push_back("!" + std::to_string(r));
         break;
       }
       out.push_back(std::string(info->name) + " " + std::to_string(info->fileLength));
-      tables::ReleaseRestoreInfo(rt, info);
     }
     tables::CloseTable(rt, ctx);
     return out;

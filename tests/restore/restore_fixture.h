@@ -12,6 +12,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/capture.h"
@@ -121,9 +122,6 @@ class RestoreFixture : public ::testing::Test {
       : tm(std::move(options)), rt(tm.machine()), ui(rt) {
     RecordMessages();
   }
-  ~RestoreFixture() override {
-    for (tables::RestoreInfo* r : records) tables::ReleaseRestoreInfo(rt, r);
-  }
 
   // Messages are noted and answered as Esc would answer them.
   void RecordMessages() {
@@ -150,19 +148,19 @@ class RestoreFixture : public ::testing::Test {
   bool Exists(const std::string& name) const { return std::filesystem::exists(Host(name)); }
 
   // The record of a clean file, as the table maintenance captured it; the
-  // file is closed again so that the test can infect it.
+  // file is closed again so that the test can infect it.  The fixture keeps
+  // the record.
   tables::RestoreInfo* Capture(const std::string& name, const Bytes& clean) {
     const std::string path = Put(name, clean);
     // An old stamp, so that a rebuilt file visibly gets the clean file's.
     std::filesystem::last_write_time(
         Host(name), std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400));
-    tables::RestoreInfo* info = analysis::CaptureRestoreInfo(rt, path);
-    EXPECT_NE(nullptr, info) << name;
-    if (info) {
-      support::CloseFile(rt, info->handle);
-      records.push_back(info);
-    }
-    return info;
+    tables::RestoreInfoPtr info = analysis::CaptureRestoreInfo(rt, path);
+    EXPECT_TRUE(info) << name;
+    if (!info) return nullptr;
+    support::CloseFile(rt, info->handle);
+    records.push_back(std::move(info));
+    return records.back().Get();
   }
 
   // A record built by hand from the clean bytes, for records capture would
@@ -174,8 +172,7 @@ class RestoreFixture : public ::testing::Test {
     int32_t dataLength;
   };
   tables::RestoreInfo* Record(const Bytes& clean, std::initializer_list<BlockShape> blocks) {
-    tables::RestoreInfo* info = tables::AllocateRestoreInfo(rt);
-    records.push_back(info);
+    tables::RestoreInfo* info = records.emplace_back(tables::AllocateRestoreInfo(rt)).Get();
     tables::SetRestoreInfoName(rt, *info, "C:\\HAND.COM");
     info->fileLength = static_cast<int32_t>(clean.size());
     const analysis::FileSums sums = analysis::SumsOf(clean);
@@ -206,7 +203,7 @@ class RestoreFixture : public ::testing::Test {
   support::Runtime rt;
   ui::Ui ui;
   std::vector<int16_t> shown;
-  std::vector<tables::RestoreInfo*> records;
+  std::vector<tables::RestoreInfoPtr> records;
 };
 
 }  // namespace ravex::restore::testing

@@ -185,14 +185,13 @@ TEST_F(TablesTest, MissingFileIsNotUsableAndSilent) {
 
 TEST_F(TablesTest, ClosedContextRefusesEverything) {
   TableContext ctx;
-  RestoreInfo* info = nullptr;
-  RestoreInfo* record = MakeRestoreInfo(rt, Good());
+  RestoreInfoPtr info;
+  RestoreInfoPtr record = MakeRestoreInfo(rt, Good());
   EXPECT_EQ(1, ReadTableRecord(rt, ctx, info));
-  EXPECT_EQ(nullptr, info);
+  EXPECT_FALSE(info);
   EXPECT_EQ(1, WriteTableRecord(rt, ctx, *record));
   EXPECT_EQ(1, FinishTable(rt, ctx));
   EXPECT_EQ(1, CloseTable(rt, ctx));
-  ReleaseRestoreInfo(rt, record);
 }
 
 }  // namespace

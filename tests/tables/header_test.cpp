@@ -122,9 +122,9 @@ TEST_F(TablesTest, ReadingARecordWithoutMemory) {
     const uint64_t base = rt.heap().InUse();
     rt.heap().SetLimit(base + spare);
     shown.clear();
-    RestoreInfo* info = nullptr;
+    RestoreInfoPtr info;
     EXPECT_EQ(-1, ReadTableRecord(rt, ctx, info)) << spare;
-    EXPECT_EQ(nullptr, info);
+    EXPECT_FALSE(info);
     EXPECT_EQ(std::vector<int16_t>{kMsgNoMemory}, shown) << spare;
     EXPECT_EQ(base, rt.heap().InUse()) << spare;
     CloseTable(rt, ctx);
@@ -209,9 +209,9 @@ TEST_F(TablesTest, FinishReportsAFailedWriteAndStillCloses) {
     shown.clear();
     TableContext ctx;
     ASSERT_EQ(0, CreateTable(rt, kPath, ctx));
-    RestoreInfo* info = MakeRestoreInfo(rt, One());
+    RestoreInfoPtr info = MakeRestoreInfo(rt, One());
     ASSERT_EQ(0, WriteTableRecord(rt, ctx, *info));
-    ReleaseRestoreInfo(rt, info);
+    info.Reset();
     const uint64_t withBuffer = rt.heap().InUse();
     const int commits = tm.faults().Calls(DosOp::kCommit);
     if (commitFails) {
@@ -235,11 +235,10 @@ TEST_F(TablesTest, FinishReportsAFailedWriteAndStillCloses) {
 TEST_F(TablesTest, AWriteFailureInTheMiddleFailsTheRecord) {
   TableContext ctx;
   ASSERT_EQ(0, CreateTable(rt, kPath, ctx));
-  RestoreInfo* big = MakeRestoreInfo(rt, SampleRecord("C:\\BIG.EXE", 1, 9000, 5));
+  RestoreInfoPtr big = MakeRestoreInfo(rt, SampleRecord("C:\\BIG.EXE", 1, 9000, 5));
   tm.faults().Fail(DosOp::kWrite, platform::kErrWriteFault);
   EXPECT_EQ(1, WriteTableRecord(rt, ctx, *big));
   EXPECT_EQ(std::vector<int16_t>{support::kMsgWrite}, shown);
-  ReleaseRestoreInfo(rt, big);
   EXPECT_EQ(0, CloseTable(rt, ctx));
 }
 
@@ -256,15 +255,13 @@ TEST_F(TablesTest, TheWriterRefusesWhatTheReaderWouldRefuse) {
   const std::vector<Case> cases = {{"name of 100 characters", longName},
                                    {"block of 32768 bytes", bigBlock}};
   for (const auto& c : cases) {
-    RestoreInfo* info = MakeRestoreInfo(rt, c.record);
+    RestoreInfoPtr info = MakeRestoreInfo(rt, c.record);
     EXPECT_EQ(1, WriteTableRecord(rt, ctx, *info)) << c.what;
-    ReleaseRestoreInfo(rt, info);
   }
-  RestoreInfo* elevenBlocks = MakeRestoreInfo(rt, One());
+  RestoreInfoPtr elevenBlocks = MakeRestoreInfo(rt, One());
   elevenBlocks->blockCount = 11;
   EXPECT_EQ(1, WriteTableRecord(rt, ctx, *elevenBlocks));
   elevenBlocks->blockCount = 3;
-  ReleaseRestoreInfo(rt, elevenBlocks);
   EXPECT_EQ(0, FinishTable(rt, ctx));
   std::vector<TestRecord> got;
   EXPECT_EQ(1, ReadTable(kPath, got));

@@ -191,9 +191,8 @@ TEST_F(ReplaceTest, TheNewTableTakesTheOldNameAndAttributes) {
   TableContext oldCtx, newCtx;
   ASSERT_EQ(0, OpenTable(rt, kOld, oldCtx));
   ASSERT_EQ(0, CreateTable(rt, kNew, newCtx));
-  RestoreInfo* info = MakeRestoreInfo(rt, SampleRecord("C:\\NEW.COM", 2, 9, 2));
+  RestoreInfoPtr info = MakeRestoreInfo(rt, SampleRecord("C:\\NEW.COM", 2, 9, 2));
   ASSERT_EQ(0, WriteTableRecord(rt, newCtx, *info));
-  ReleaseRestoreInfo(rt, info);
   ASSERT_EQ(0, FinishTable(rt, newCtx));
   ASSERT_EQ(0, CloseTable(rt, oldCtx));
   ASSERT_EQ(0, DeleteTableFile(rt, kOld));

@@ -136,8 +136,9 @@ TEST_F(TablesTest, BytesLeftCountsWhatIsNotYetLoaded) {
   TableContext ctx;
   ASSERT_EQ(0, OpenTable(rt, kPath, ctx));
   EXPECT_EQ(size - 4096, TableBytesLeft(ctx));
-  RestoreInfo* info = nullptr;
-  while (ReadTableRecord(rt, ctx, info) == 0) ReleaseRestoreInfo(rt, info);
+  RestoreInfoPtr info;
+  while (ReadTableRecord(rt, ctx, info) == 0) {
+  }
   EXPECT_EQ(0, TableBytesLeft(ctx));
   CloseTable(rt, ctx);
 }

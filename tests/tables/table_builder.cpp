@@ -160,9 +160,9 @@ Bytes TableFile01(const std::vector<TestRecord>& records) {
   return f;
 }
 
-RestoreInfo* MakeRestoreInfo(support::Runtime& rt, const TestRecord& r) {
-  RestoreInfo* info = AllocateRestoreInfo(rt);
-  if (!info) return nullptr;
+RestoreInfoPtr MakeRestoreInfo(support::Runtime& rt, const TestRecord& r) {
+  RestoreInfoPtr info = AllocateRestoreInfo(rt);
+  if (!info) return {};
   SetRestoreInfoName(rt, *info, r.name);
   info->fileLength = r.fileLength;
   info->stamp = {r.time, r.date};

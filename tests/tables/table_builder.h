@@ -69,7 +69,7 @@ Bytes TableFile02(const std::vector<TestRecord>& records, uint16_t coding);
 Bytes TableFile01(const std::vector<TestRecord>& records);
 
 // Conversions to and from the program's records.
-RestoreInfo* MakeRestoreInfo(support::Runtime& rt, const TestRecord& r);
+RestoreInfoPtr MakeRestoreInfo(support::Runtime& rt, const TestRecord& r);
 TestRecord FromRestoreInfo(const RestoreInfo& info);
 
 // A record with a name, n blocks and deterministic contents.

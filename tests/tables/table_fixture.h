@@ -39,9 +39,8 @@ class TablesTest : public ::testing::Test {
     TableContext ctx;
     if (CreateTable(rt, path, ctx) != 0) return false;
     for (const auto& r : records) {
-      RestoreInfo* info = MakeRestoreInfo(rt, r);
+      RestoreInfoPtr info = MakeRestoreInfo(rt, r);
       const int16_t w = WriteTableRecord(rt, ctx, *info);
-      ReleaseRestoreInfo(rt, info);
       if (w != 0) {
         CloseTable(rt, ctx);
         return false;
@@ -61,14 +60,13 @@ class TablesTest : public ::testing::Test {
     }
     int16_t r = 0;
     for (;;) {
-      RestoreInfo* info = nullptr;
+      RestoreInfoPtr info;
       r = ReadTableRecord(rt, ctx, info);
       if (r != 0) {
-        EXPECT_EQ(nullptr, info);
+        EXPECT_FALSE(info);
         break;
       }
       records.push_back(FromRestoreInfo(*info));
-      ReleaseRestoreInfo(rt, info);
     }
     EXPECT_EQ(0, CloseTable(rt, ctx));
     return r;

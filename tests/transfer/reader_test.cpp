@@ -27,7 +27,7 @@ TEST_F(TransferTest, OpenResults) {
   EXPECT_EQ(0, CloseTransferFile(tr, kLeaveUnchanged));
   EXPECT_EQ(1, CloseTransferFile(tr, kLeaveUnchanged)) << "nothing open any more";
   EXPECT_EQ(kNotOpen, RCMD(tr));
-  TransferItem* item = nullptr;
+  TransferItemPtr item;
   EXPECT_EQ(kNotOpen, RITEM(tr, item));
 }
 
@@ -58,13 +58,13 @@ TEST_F(TransferTest, ReadsBlocksInFileOrder) {
   EXPECT_EQ((std::vector<std::string>{"A C:\\OLD.COM 1", "=-1"}), ReadList());
   EXPECT_EQ(kCmdZeroTable, RCMD(tr));
   EXPECT_EQ(kCmdBatch, RCMD(tr));
-  TransferItem* item = nullptr;
+  TransferItemPtr item;
   ASSERT_EQ(0, RITEM(tr, item));
   EXPECT_EQ(0u, item->sideOffset);
   EXPECT_EQ(0x1234, item->time);
   EXPECT_EQ(0x5678, item->date);
   EXPECT_EQ(70000u, item->size);
-  ReleaseTransferItem(rt, item);
+  item.Reset();
   EXPECT_EQ((std::vector<std::string>{"A C:\\DOS\\B.SYS 5", "=-1"}), ReadList());
   EXPECT_EQ(kCmdRequest, RCMD(tr));
   EXPECT_EQ(1, tr.requestCount);
@@ -165,7 +165,7 @@ TEST_F(TransferTest, NoMemoryForAnItemLeavesTheRecord) {
   Open(TransferWriter(1, 2).Batch().Item('A', "C:\\X.COM").End().Bytes());
   ASSERT_EQ(kCmdBatch, RCMD(tr));
   rt.heap().SetLimit(rt.heap().InUse());
-  TransferItem* item = nullptr;
+  TransferItemPtr item;
   EXPECT_EQ(kNoMemory, RITEM(tr, item));
   rt.heap().SetLimit(std::nullopt);
   EXPECT_EQ((std::vector<std::string>{"A C:\\X.COM 0", "=-1"}), ReadList());

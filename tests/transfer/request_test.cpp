@@ -1,6 +1,7 @@
 // The side file of a restoration request and the handling that turns the
 // request's files into candidates for the changed-files list.
 #include <memory>
+#include <utility>
 
 #include "transfer/restore_request.h"
 #include "transfer_fixture.h"
@@ -125,19 +126,18 @@ class FakeItems : public RequestItems {
   explicit FakeItems(support::Runtime& rt) : rt_(rt) {}
   ~FakeItems() override { Clear(); }
   void Add(char kind, const std::string& name, uint32_t offset = 0) {
-    TransferItem* item = AllocateTransferItem(rt_, name);
+    TransferItemPtr item = AllocateTransferItem(rt_, name);
     item->kind = kind;
     item->sideOffset = offset;
     item->size = 1000;
-    items_.push_back(item);
+    items_.push_back(std::move(item));
   }
   int32_t Rewind() override {
     next_ = 0;
     return static_cast<int32_t>(items_.size());
   }
-  TransferItem* Next() override { return next_ < items_.size() ? items_[next_++] : nullptr; }
+  TransferItem* Next() override { return next_ < items_.size() ? items_[next_++].Get() : nullptr; }
   void Clear() override {
-    for (TransferItem* i : items_) ReleaseTransferItem(rt_, i);
     items_.clear();
     cleared = true;
   }
@@ -145,7 +145,7 @@ class FakeItems : public RequestItems {
 
  private:
   support::Runtime& rt_;
-  std::vector<TransferItem*> items_;
+  std::vector<TransferItemPtr> items_;
   std::size_t next_ = 0;
 };
 

@@ -48,7 +48,7 @@ class TransferTest : public ::testing::Test {
   std::vector<std::string> ReadList() {
     std::vector<std::string> out;
     for (;;) {
-      TransferItem* item = nullptr;
+      TransferItemPtr item;
       const int16_t r = RITEM(tr, item);
       if (r != 0) {
         EXPECT_EQ(nullptr, item);
@@ -57,7 +57,6 @@ class TransferTest : public ::testing::Test {
       }
       out.push_back(std::string(1, item->kind) + " " + item->Name() + " " +
                     std::to_string(item->size));
-      ReleaseTransferItem(rt, item);
     }
   }
 

@@ -1,13 +1,13 @@
-#include "check_drive.h"
+#include "checker/check_drive.h"
 
 #include <algorithm>
 
 #include "analysis/classify.h"
-#include "commit.h"
-#include "digest_files.h"
-#include "dos_file.h"
-#include "plan.h"
-#include "scan.h"
+#include "checker/commit.h"
+#include "checker/digest_files.h"
+#include "checker/dos_file.h"
+#include "checker/plan.h"
+#include "checker/scan.h"
 #include "tables/table_names.h"
 
 namespace ravex::checker {
@@ -247,15 +247,17 @@ void KeepUnreadable(const Previous& previous, ScanResult& scan) {
 
 // The quick check: a file whose size, times and identity on the host are
 // all as the snapshot recorded keeps its recorded digest without being read.
-// Every other file is read and digested; one the snapshot knows only by the
-// first format's digest is digested both ways, and when its content is as
+// Every other file is read and digested; one the snapshot knows only by an
+// older format's digest is digested both ways, and when its content is as
 // that digest says, the old entry takes the new digest (so nothing looks
 // changed because the format did).
 void DigestListed(Dos& dos, const Options& options, Previous& previous, const Console& console,
                   ScanResult& scan) {
   std::vector<FileEntry>* old = previous.snapshotOk ? &previous.snapshot.files : nullptr;
   std::vector<DigestJob> jobs;
-  std::vector<FileEntry*> legacyOld;
+  // Without a snapshot, or with --full, every file is a job: one list of
+  // the right size rather than a trail of doubled ones (a million files).
+  if (!old || options.full) jobs.reserve(scan.files.size());
   std::size_t i = 0;
   for (FileEntry& e : scan.files) {
     FileEntry* known = nullptr;
@@ -263,30 +265,28 @@ void DigestListed(Dos& dos, const Options& options, Previous& previous, const Co
       while (i < old->size() && (*old)[i].name < e.name) ++i;
       if (i < old->size() && (*old)[i].name == e.name) known = &(*old)[i];
     }
-    if (known && !options.full && !known->legacy && e.id.Known() && known->id == e.id &&
+    const bool older = known && known->kind != kCurrentDigest;
+    if (known && !options.full && !older && e.id.Known() && known->id == e.id &&
         known->size == e.size && known->time == e.time && known->date == e.date) {
       e.digest = known->digest;
       continue;
     }
     DigestJob job;
     job.entry = &e;
-    job.legacyToo = known && known->legacy;
+    if (older) job.older = known;
     jobs.push_back(job);
-    legacyOld.push_back(job.legacyToo ? known : nullptr);
   }
   DigestFiles(dos, jobs, options.jobs, console.progress);
   if (console.progress) console.progress(DigestProgress{});
-  for (std::size_t j = 0; j < jobs.size(); ++j) {
-    DigestJob& job = jobs[j];
+  for (DigestJob& job : jobs) {
     if (job.error) {
       scan.unreadable.push_back({job.entry->name, job.error});
       job.entry->name.clear();
       continue;
     }
-    FileEntry* was = legacyOld[j];
-    if (was && was->digest == LegacyDigest(job.legacy)) {
-      was->digest = job.entry->digest;
-      was->legacy = false;
+    if (job.olderHolds) {
+      job.older->digest = job.entry->digest;
+      job.older->kind = kCurrentDigest;
     }
   }
   std::erase_if(scan.files, [](const FileEntry& e) { return e.name.empty(); });

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "digest_files.h"
-#include "options.h"
+#include "checker/digest_files.h"
+#include "checker/options.h"
+#include "checker/scan.h"
 #include "platform/dos_time.h"
 #include "platform/machine.h"
-#include "scan.h"
 #include "support/runtime.h"
 
 namespace ravex::checker {

@@ -1,6 +1,6 @@
-#include "commit.h"
+#include "checker/commit.h"
 
-#include "dos_file.h"
+#include "checker/dos_file.h"
 
 namespace ravex::checker {
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plan.h"
+#include "checker/plan.h"
 #include "platform/dos.h"
 
 namespace ravex::checker {

@@ -1,4 +1,4 @@
-#include "compare.h"
+#include "checker/compare.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "snapshot.h"
-#include "transfer_out.h"
+#include "checker/snapshot.h"
+#include "checker/transfer_out.h"
 
 namespace ravex::checker {
 

@@ -1,21 +1,24 @@
-#include "digest_files.h"
+#include "checker/digest_files.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
-#include "dos_file.h"
+#include "checker/dos_file.h"
 
 namespace ravex::checker {
 
 namespace {
 
-// Large enough that the lock around each read costs nothing beside the
-// digesting of what it read.
-constexpr uint32_t kPiece = 256u << 10;
+// Large enough that handing the DOS lock from one thread to the other (it
+// wakes the one that waits) costs little beside the reading and digesting of
+// a piece; small enough that the piece is still in the core's cache when it
+// is digested.
+constexpr uint32_t kPiece = 512u << 10;
 constexpr uint64_t kLargestDosFile = 0xFFFFFFFFull;
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
 
@@ -60,7 +63,8 @@ class Digester {
     }
     if (job.error) return;
     ContentDigest digest;
-    uint64_t legacy = kLegacyDigestStart;
+    std::optional<ContentDigest> older;
+    if (job.older) older.emplace(job.older->kind);
     uint64_t total = 0;
     for (;;) {
       uint32_t done = 0;
@@ -77,7 +81,7 @@ class Digester {
         break;
       }
       digest.Add(piece.data(), done);
-      if (job.legacyToo) legacy = LegacyDigestAdd(legacy, piece.data(), done);
+      if (older) older->Add(piece.data(), done);
       bytes_.fetch_add(done);
     }
     {
@@ -86,7 +90,7 @@ class Digester {
     }
     if (job.error) return;
     job.entry->digest = digest.Finish();
-    job.legacy = legacy;
+    job.olderHolds = older && older->Finish() == job.older->digest;
   }
 
   platform::Dos& dos_;

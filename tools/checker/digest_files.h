@@ -9,15 +9,19 @@
 #include <functional>
 #include <vector>
 
+#include "checker/snapshot.h"
 #include "platform/dos.h"
-#include "snapshot.h"
 
 namespace ravex::checker {
 
 struct DigestJob {
   FileEntry* entry = nullptr;  // its name is read; its digest is set
-  bool legacyToo = false;      // also make the first format's digest
-  uint64_t legacy = 0;
+  // The file's entry in an older format's snapshot, or null: the bytes are
+  // also digested with the kind of digest it recorded, and olderHolds says
+  // whether they still give the digest it recorded.  (A job per file of the
+  // drive: it is kept small.)
+  FileEntry* older = nullptr;
+  bool olderHolds = false;
   uint16_t error = 0;  // a DOS error: the digest is not made
 };
 

@@ -1,4 +1,4 @@
-#include "dos_file.h"
+#include "checker/dos_file.h"
 
 #include <algorithm>
 #include <vector>

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "byte_io.h"
+#include "checker/byte_io.h"
 #include "platform/dos.h"
 
 namespace ravex::checker {

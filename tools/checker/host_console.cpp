@@ -1,4 +1,4 @@
-#include "host_console.h"
+#include "checker/host_console.h"
 
 #include <unistd.h>
 

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "digest_files.h"
+#include "checker/digest_files.h"
+#include "checker/scan.h"
 #include "platform/dos_time.h"
 #include "platform/machine.h"
-#include "scan.h"
 
 namespace ravex::checker {
 

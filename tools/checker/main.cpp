@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "check_drive.h"
-#include "host_console.h"
-#include "options.h"
+#include "checker/check_drive.h"
+#include "checker/host_console.h"
+#include "checker/options.h"
 #include "platform/cp866.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/printable_text.h"

@@ -1,4 +1,4 @@
-#include "options.h"
+#include "checker/options.h"
 
 #include "platform/cp866.h"
 

@@ -1,4 +1,4 @@
-#include "plan.h"
+#include "checker/plan.h"
 
 #include <algorithm>
 
@@ -65,7 +65,7 @@ void KeepRequested(const Previous& p, const std::vector<std::string>& names,
       *at = *old;
     } else {
       at->digest = Digest{};
-      at->legacy = false;
+      at->kind = kCurrentDigest;
       at->id = FileIdentity{};
     }
   }
@@ -98,12 +98,14 @@ void PlanFull(const Previous& p, std::vector<FileEntry> now, platform::DosStamp 
 // Nothing changed; only a request left from an earlier run goes, since the
 // files it named are back as the snapshot knows them.  The snapshot alone is
 // written when what it knows of the files changed (their identity, or a
-// digest carried over from the first format).
+// digest carried over from an older format), and always over an older
+// format: the entries carried over have been given their new digests in
+// place, and would otherwise look as they were.
 void PlanQuiet(const Previous& p, Plan& plan) {
   const ExistingTransfer& t = p.transfer;
   plan.base = t.base.state;
   plan.state = t.current.state;
-  if (plan.comparison.accepted != p.snapshot.files) {
+  if (p.snapshot.version != kSnapshotVersion || plan.comparison.accepted != p.snapshot.files) {
     plan.writeSnapshot = true;
     plan.snapshot = Snapshot{t.current.state, std::move(plan.comparison.accepted)};
   }

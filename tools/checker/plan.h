@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "compare.h"
+#include "checker/compare.h"
+#include "checker/snapshot.h"
+#include "checker/transfer_out.h"
 #include "platform/dos_time.h"
-#include "snapshot.h"
-#include "transfer_out.h"
 
 namespace ravex::checker {
 

@@ -1,4 +1,4 @@
-#include "scan.h"
+#include "checker/scan.h"
 
 #include <algorithm>
 #include <utility>

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "checker/snapshot.h"
 #include "platform/dos.h"
-#include "snapshot.h"
 
 namespace ravex::checker {
 

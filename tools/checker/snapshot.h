@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_io.h"
-#include "digest.h"
+#include "checker/byte_io.h"
+#include "checker/digest.h"
 #include "platform/host/file_identity.h"
 
 namespace ravex::checker {
@@ -23,9 +23,9 @@ struct FileEntry {
   uint16_t time = 0;
   uint16_t date = 0;
   Digest digest{};
-  // The digest is the first format's FNV-1a 64 (little-endian in its first
-  // eight bytes, the rest zero): the file is read once more to carry it over.
-  bool legacy = false;
+  // Anything but the present kind is an older format's digest: the file is
+  // read once more, digested both ways, to carry it over.
+  DigestKind kind = kCurrentDigest;
   FileIdentity id;  // as the host told it when the digest was made
   friend bool operator==(const FileEntry&, const FileEntry&) = default;
 };
@@ -33,10 +33,14 @@ struct FileEntry {
 struct Snapshot {
   uint16_t state = 0;
   std::vector<FileEntry> files;  // strictly ascending by name, byte by byte
+  // The format it was read in (0: made by this run); it is always written
+  // in the present one.
+  uint16_t version = 0;
 };
 
 inline constexpr std::string_view kSnapshotMagic = "RVXCHKSN";
-inline constexpr uint16_t kSnapshotVersion = 2;
+inline constexpr uint16_t kSnapshotVersion = 3;
+inline constexpr uint16_t kSecondSnapshotVersion = 2;
 inline constexpr uint16_t kFirstSnapshotVersion = 1;
 inline constexpr std::size_t kMaxListedName = 100;
 // A snapshot larger than this is not one of ours; the checker never writes
@@ -48,9 +52,7 @@ Bytes EncodeSnapshot(const Snapshot& snapshot);
 // million files never stands whole in memory beside the files' list.
 bool EncodeSnapshotTo(const Snapshot& snapshot, const ByteSink& sink);
 // False for anything but a complete, intact snapshot of drive (its names
-// must all lie on that drive), in this format or the first one.
+// must all lie on that drive), in this format or an older one.
 bool DecodeSnapshot(const Bytes& bytes, char drive, Snapshot& out);
-// The digest an entry of the first format carries.
-Digest LegacyDigest(uint64_t fnv);
 
 }  // namespace ravex::checker

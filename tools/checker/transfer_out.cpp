@@ -1,4 +1,4 @@
-#include "transfer_out.h"
+#include "checker/transfer_out.h"
 
 #include <algorithm>
 

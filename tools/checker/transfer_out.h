@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_io.h"
+#include "checker/byte_io.h"
 #include "transfer/transfer_format.h"
 
 namespace ravex::checker {

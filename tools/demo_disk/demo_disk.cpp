@@ -181,12 +181,11 @@ int Show(const fs::path& dir, char letter) {
   int records = 0, blocks = 0;
   std::string first;
   for (;;) {
-    ravex::tables::RestoreInfo* info = nullptr;
+    ravex::tables::RestoreInfoPtr info;
     if (ravex::tables::ReadTableRecord(rt, ctx, info) != 0) break;
     if (records == 0) first = info->name;
     ++records;
     blocks += info->blockCount;
-    ravex::tables::ReleaseRestoreInfo(rt, info);
   }
   std::printf("CureTable: state %u, %d records with %d blocks (first: %s)\n",
               rt.openedTableStamp.state, records, blocks, first.c_str());
