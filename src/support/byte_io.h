@@ -1,5 +1,5 @@
-// Little-endian fields of every file the programs write and read, assembled
-// one byte at a time so that no layout of the host ever leaks into a file.
+// Little-endian fields of every file the programs write and read: the
+// in-place fields of the platform, and appending and reading forward.
 #pragma once
 
 #include <cstddef>
@@ -8,23 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/le_bytes.h"
+
 namespace ravex::support {
 
 // Fields in place, in a buffer the caller has sized.
-inline uint16_t GetU16(const uint8_t* in) {
-  return static_cast<uint16_t>(in[0] | (in[1] << 8));
-}
-inline uint32_t GetU32(const uint8_t* in) {
-  return GetU16(in) | (uint32_t{GetU16(in + 2)} << 16);
-}
-inline void PutU16(uint8_t* out, uint16_t v) {
-  out[0] = static_cast<uint8_t>(v);
-  out[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void PutU32(uint8_t* out, uint32_t v) {
-  PutU16(out, static_cast<uint16_t>(v));
-  PutU16(out + 2, static_cast<uint16_t>(v >> 16));
-}
+using platform::GetU16;
+using platform::GetU32;
+using platform::PutU16;
+using platform::PutU32;
 
 // Fields appended to a growing file image.
 using Bytes = std::vector<uint8_t>;

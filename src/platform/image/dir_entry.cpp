@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/image/le_bytes.h"
+#include "platform/le_bytes.h"
 
 namespace ravex::platform::image {
 
@@ -26,21 +26,21 @@ DirEntry DecodeEntry(const uint8_t* raw, bool fat32) {
   DirEntry e;
   std::memcpy(e.name.data(), raw, e.name.size());
   e.attr = raw[11];
-  e.time = Le16(raw + 22);
-  e.date = Le16(raw + 24);
-  e.cluster = Le16(raw + 26) | (fat32 ? uint32_t{Le16(raw + 20)} << 16 : 0);
-  e.size = Le32(raw + 28);
+  e.time = GetU16(raw + 22);
+  e.date = GetU16(raw + 24);
+  e.cluster = GetU16(raw + 26) | (fat32 ? uint32_t{GetU16(raw + 20)} << 16 : 0);
+  e.size = GetU32(raw + 28);
   return e;
 }
 
 void EncodeEntry(const DirEntry& e, bool fat32, uint8_t* raw) {
   std::memcpy(raw, e.name.data(), e.name.size());
   raw[11] = e.attr;
-  PutLe16(raw + 22, e.time);
-  PutLe16(raw + 24, e.date);
-  PutLe16(raw + 26, static_cast<uint16_t>(e.cluster));
-  if (fat32) PutLe16(raw + 20, static_cast<uint16_t>(e.cluster >> 16));
-  PutLe32(raw + 28, e.size);
+  PutU16(raw + 22, e.time);
+  PutU16(raw + 24, e.date);
+  PutU16(raw + 26, static_cast<uint16_t>(e.cluster));
+  if (fat32) PutU16(raw + 20, static_cast<uint16_t>(e.cluster >> 16));
+  PutU32(raw + 28, e.size);
 }
 
 std::string DisplayName(const ShortName& n, bool label) {

@@ -1,6 +1,6 @@
 #include "platform/image/fat_table.h"
 
-#include "platform/image/le_bytes.h"
+#include "platform/le_bytes.h"
 
 namespace ravex::platform::image {
 
@@ -37,13 +37,13 @@ uint32_t FatTable::Get(uint32_t c) const {
   switch (layout_.type) {
     case FatType::kFat12: {
       const std::size_t at = c + c / 2;
-      const uint16_t pair = Le16(&bytes_[at]);
+      const uint16_t pair = GetU16(&bytes_[at]);
       return c & 1 ? pair >> 4 : pair & 0xFFF;
     }
     case FatType::kFat16:
-      return Le16(&bytes_[std::size_t{c} * 2]);
+      return GetU16(&bytes_[std::size_t{c} * 2]);
     case FatType::kFat32:
-      return Le32(&bytes_[std::size_t{c} * 4]) & kFat32Mask;
+      return GetU32(&bytes_[std::size_t{c} * 4]) & kFat32Mask;
   }
   return 0;
 }
@@ -53,22 +53,22 @@ void FatTable::Set(uint32_t c, uint32_t value) {
   switch (layout_.type) {
     case FatType::kFat12: {
       const std::size_t at = c + c / 2;
-      uint16_t pair = Le16(&bytes_[at]);
+      uint16_t pair = GetU16(&bytes_[at]);
       pair = c & 1 ? static_cast<uint16_t>((pair & 0x000F) | (value & 0xFFF) << 4)
                    : static_cast<uint16_t>((pair & 0xF000) | (value & 0xFFF));
-      PutLe16(&bytes_[at], pair);
+      PutU16(&bytes_[at], pair);
       MarkDirty(at);
       MarkDirty(at + 1);
       break;
     }
     case FatType::kFat16:
-      PutLe16(&bytes_[std::size_t{c} * 2], static_cast<uint16_t>(value));
+      PutU16(&bytes_[std::size_t{c} * 2], static_cast<uint16_t>(value));
       MarkDirty(std::size_t{c} * 2);
       break;
     case FatType::kFat32: {
       // The top four bits are reserved and keep what they held.
       uint8_t* p = &bytes_[std::size_t{c} * 4];
-      PutLe32(p, (Le32(p) & ~kFat32Mask) | (value & kFat32Mask));
+      PutU32(p, (GetU32(p) & ~kFat32Mask) | (value & kFat32Mask));
       MarkDirty(std::size_t{c} * 4);
       break;
     }

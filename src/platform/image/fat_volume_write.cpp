@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/image/fat_volume.h"
-#include "platform/image/le_bytes.h"
+#include "platform/le_bytes.h"
 
 namespace ravex::platform::image {
 
@@ -164,12 +164,12 @@ Outcome FatVolume::NoteFatChange() {
   const uint64_t at = layout_.SectorOffset(layout_.fsInfoSector);
   if (!ReadBytes(at, info.data(), info.size())) return Outcome::ReadFault();
   hintMarked_ = true;
-  if (Le32(&info[0]) != kFsInfoLead || Le32(&info[484]) != kFsInfoStruct ||
-      Le32(&info[508]) != kFsInfoTrail)
+  if (GetU32(&info[0]) != kFsInfoLead || GetU32(&info[484]) != kFsInfoStruct ||
+      GetU32(&info[508]) != kFsInfoTrail)
     return Outcome::Ok();
   // Until the count is exact again, nobody may trust it.
   std::array<uint8_t, 4> unknown{};
-  PutLe32(unknown.data(), kUnknownFree);
+  PutU32(unknown.data(), kUnknownFree);
   if (!WriteBytes(at + kFsInfoFreeAt, unknown.data(), unknown.size())) return Outcome::WriteFault();
   return Outcome::Ok();
 }
@@ -179,11 +179,11 @@ void FatVolume::WriteFreeHint() {
   hintMarked_ = false;
   std::array<uint8_t, 512> info{};
   const uint64_t at = layout_.SectorOffset(layout_.fsInfoSector);
-  if (!ReadBytes(at, info.data(), info.size()) || Le32(&info[0]) != kFsInfoLead ||
-      Le32(&info[484]) != kFsInfoStruct || Le32(&info[508]) != kFsInfoTrail)
+  if (!ReadBytes(at, info.data(), info.size()) || GetU32(&info[0]) != kFsInfoLead ||
+      GetU32(&info[484]) != kFsInfoStruct || GetU32(&info[508]) != kFsInfoTrail)
     return;
   std::array<uint8_t, 4> count{};
-  PutLe32(count.data(), fat_.FreeCount());
+  PutU32(count.data(), fat_.FreeCount());
   WriteBytes(at + kFsInfoFreeAt, count.data(), count.size());
 }
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/image/le_bytes.h"
+#include "platform/le_bytes.h"
 
 namespace ravex::platform::image {
 
@@ -72,14 +72,14 @@ bool ParseBootSector(ImageStore& store, uint64_t offset, VolumeLayout& out, std:
   if (b[0] != 0xEB && b[0] != 0xE9) return Fail(error, "no FAT boot sector");
   VolumeLayout v;
   v.offset = offset;
-  v.bytesPerSector = Le16(&b[11]);
+  v.bytesPerSector = GetU16(&b[11]);
   v.sectorsPerCluster = b[13];
-  v.reservedSectors = Le16(&b[14]);
+  v.reservedSectors = GetU16(&b[14]);
   v.fatCount = b[16];
-  v.rootEntries = Le16(&b[17]);
-  v.totalSectors = Le16(&b[19]) != 0 ? Le16(&b[19]) : Le32(&b[32]);
-  const uint16_t fat16Size = Le16(&b[22]);
-  v.fatSectors = fat16Size != 0 ? fat16Size : Le32(&b[36]);
+  v.rootEntries = GetU16(&b[17]);
+  v.totalSectors = GetU16(&b[19]) != 0 ? GetU16(&b[19]) : GetU32(&b[32]);
+  const uint16_t fat16Size = GetU16(&b[22]);
+  v.fatSectors = fat16Size != 0 ? fat16Size : GetU32(&b[36]);
   if (v.bytesPerSector < 512 || v.bytesPerSector > 4096 || !PowerOfTwo(v.bytesPerSector))
     return Fail(error, "the boot sector gives an impossible sector size");
   if (!PowerOfTwo(v.sectorsPerCluster) || v.ClusterBytes() > kMaxClusterBytes)
@@ -104,12 +104,12 @@ bool ParseBootSector(ImageStore& store, uint64_t offset, VolumeLayout& out, std:
     return Fail(error, "the volume has too many clusters");
   }
   if (v.type == FatType::kFat32) {
-    if (v.rootEntries != 0 || fat16Size != 0 || Le16(&b[42]) != 0)
+    if (v.rootEntries != 0 || fat16Size != 0 || GetU16(&b[42]) != 0)
       return Fail(error, "the boot sector mixes FAT32 and older fields");
-    v.rootCluster = Le32(&b[44]);
+    v.rootCluster = GetU32(&b[44]);
     if (!v.ValidCluster(v.rootCluster))
       return Fail(error, "the root directory lies outside the volume");
-    const uint16_t info = Le16(&b[48]);
+    const uint16_t info = GetU16(&b[48]);
     v.fsInfoSector = info != 0 && info != 0xFFFF && info < v.reservedSectors ? info : 0;
   } else if (v.rootEntries == 0) {
     return Fail(error, "the volume has no root directory");
@@ -133,7 +133,7 @@ bool FindVolume(ImageStore& store, int partition, VolumeLayout& out, std::string
   for (int i = 1; i <= 4; ++i) {
     if (partition != 0 && i != partition) continue;
     const uint8_t* e = &mbr[446 + 16 * (i - 1)];
-    const uint32_t start = Le32(e + 8);
+    const uint32_t start = GetU32(e + 8);
     if (!IsFatPartitionType(e[4]) || start == 0) {
       if (partition != 0) return Fail(error, "the partition asked for is not a FAT partition");
       continue;
