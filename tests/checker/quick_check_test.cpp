@@ -94,16 +94,16 @@ TEST_F(QuickCheckTest, FullFindsWhatTheQuickCheckCannot) {
   ASSERT_EQ(0, identify("C:\\A.COM", before));
   Overwrite("A.COM", "bbbb");
   const IdentifyFn honest = identify;
-  identify = [honest, before](std::string_view path, FileIdentity& out) {
-    const uint16_t rc = honest(path, out);
-    if (rc == 0 && path == "C:\\A.COM") out = before;
+  identify = [honest, before](std::string_view path, FileIdentity& id) {
+    const uint16_t rc = honest(path, id);
+    if (rc == 0 && path == "C:\\A.COM") id = before;
     return rc;
   };
   // The file was rewritten in place: the listing meets the same inode.
   const IdentifyFoundFn honestFound = identifyFound;
-  identifyFound = [honestFound, before](const platform::FindState& state, FileIdentity& out) {
-    const uint16_t rc = honestFound(state, out);
-    if (rc == 0 && out.inode == before.inode && out.device == before.device) out = before;
+  identifyFound = [honestFound, before](const platform::FindState& state, FileIdentity& id) {
+    const uint16_t rc = honestFound(state, id);
+    if (rc == 0 && id.inode == before.inode && id.device == before.device) id = before;
     return rc;
   };
   ASSERT_EQ(0, Run({"C:"})) << err;

@@ -189,12 +189,12 @@ TEST_F(RunTest, TransferFileRewrittenDuringTheCheckIsNotBuiltUpon) {
   bool done = false;
   const IdentifyFoundFn honest = identifyFound;
   // While the drive is walked, one byte of the listing changes, size kept.
-  identifyFound = [&](const platform::FindState& state, FileIdentity& out) {
+  identifyFound = [&](const platform::FindState& state, FileIdentity& id) {
     if (!done) {
       done = true;
       tampered = Get(kTransferC);
       const std::size_t at = tampered.find("A.COM");
-      if (at == std::string::npos) return honest(state, out);
+      if (at == std::string::npos) return honest(state, id);
       tampered[at] = 'B';
       platform::Dos& inner = tm.faults().inner();
       int16_t h = -1;
@@ -205,7 +205,7 @@ TEST_F(RunTest, TransferFileRewrittenDuringTheCheckIsNotBuiltUpon) {
         inner.Close(h);
       }
     }
-    return honest(state, out);
+    return honest(state, id);
   };
   EXPECT_EQ(1, Run({"C:"}));
   EXPECT_NE(std::string::npos, err.find("changed by another program")) << err;
