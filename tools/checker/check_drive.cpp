@@ -254,13 +254,10 @@ bool Unchanged(const FileEntry* known, const FileEntry& e, bool full) {
          known->size == e.size && known->time == e.time && known->date == e.date;
 }
 
-// At most this many files are read in one go: with --full or a first listing
-// every file of the drive is read, and a job for each of a million files
-// would stand beside both lists of them.
-constexpr std::size_t kJobBatch = std::size_t{1} << 16;
-
 // The files to read, in listing order, handed to DigestFiles a batch at a
-// time; progress is told over the whole run, as one.
+// time (Options::batch): with --full or a first listing every file of the
+// drive is read, and a job for each of a million files would stand beside
+// both lists of them.  Progress is told over the whole run, as one.
 class JobBatches {
  public:
   JobBatches(Dos& dos, const Options& options, const Console& console, ScanResult& scan)
@@ -272,9 +269,10 @@ class JobBatches {
   }
 
   void Add(FileEntry& e, FileEntry* older) {
-    if (jobs_.empty()) jobs_.reserve(std::min(kJobBatch, total_.totalFiles - done_.files));
+    const std::size_t batch = std::max<std::size_t>(options_.batch, 1);
+    if (jobs_.empty()) jobs_.reserve(std::min(batch, total_.totalFiles - done_.files));
     jobs_.push_back(DigestJob{&e, older});
-    if (jobs_.size() == kJobBatch) Run();
+    if (jobs_.size() >= batch) Run();
   }
 
   void Finish() {
