@@ -6,7 +6,7 @@ ASAN := build/asan
 
 PREFIX ?= /usr/local
 
-.PHONY: all packages build install test test-release test-asan demo bench fuzz tsan clean format
+.PHONY: all packages build install test test-release test-asan demo bench fuzz tsan clean format format-check
 
 all: build
 
@@ -53,8 +53,12 @@ fuzz: packages
 	  $$f -max_total_time=$${FUZZ_SECONDS:-60} -artifact_prefix=build/fuzz/$$n- \
 	    build/fuzz/corpus/$$n tests/fuzz/corpus/$$n || exit 1; done
 
-format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+format: packages
+	./tools/format.sh --fix
+
+# The layout .clang-format describes; CI runs it before the tests.
+format-check: packages
+	./tools/format.sh
 
 clean:
 	rm -rf build

@@ -45,7 +45,7 @@ void FillCode(uint8_t* p, int32_t n, Rng& rng) {
 // entry point, often the rest of an EXE header (mostly zeros with a
 // relocation table), and a few 10-byte anchors.
 struct Corpus {
-  explicit Corpus(support::Runtime& rt) : rt(rt) {
+  explicit Corpus(support::Runtime& runtime) : rt(runtime) {
     Rng rng;
     for (int i = 0; i < kRecords; ++i) records.push_back(Make(i, rng));
   }

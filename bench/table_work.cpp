@@ -131,7 +131,7 @@ double Creation(std::size_t n) {
   WriteFiles(disk, n);
   TransferWriter tw(0, 1);
   tw.Zero().Batch();
-  for (std::size_t i : Scrambled(n)) tw.Item('A', DosName(i), 200 + i % 300);
+  for (std::size_t i : Scrambled(n)) tw.Item('A', DosName(i), static_cast<uint32_t>(200 + i % 300));
   ravex::testing::WriteHostFile(disk.dir / ravex::testing::TransferHostName('C'), tw.End().Bytes());
   return ProcessOnce(disk);
 }
@@ -148,7 +148,8 @@ void UpdateCost(std::size_t n, int rounds) {
   WriteFiles(disk, n);
   TransferWriter full(0, 1);
   full.Zero().Batch();
-  for (std::size_t i = 0; i < n; ++i) full.Item('A', DosName(i), 200 + i % 300);
+  for (std::size_t i = 0; i < n; ++i)
+    full.Item('A', DosName(i), static_cast<uint32_t>(200 + i % 300));
   ravex::testing::WriteHostFile(disk.dir / ravex::testing::TransferHostName('C'),
                                 full.End().Bytes());
   ProcessOnce(disk);

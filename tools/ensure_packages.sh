@@ -7,6 +7,9 @@ set -euo pipefail
 pkgs=(g++ cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev
       libncurses-dev libssl-dev librust-blake3-dev clang libclang-rt-14-dev tmux dosfstools mtools python3)
 
+# The layout check of CI (tools/format.sh).
+pkgs+=(clang-format)
+
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
 command -v dpkg-query >/dev/null 2>&1 || exit 0 # not Debian: the build says what it lacks

@@ -101,9 +101,12 @@ class Parser {
     const std::string rest = body.empty() ? std::string() : body.substr(1);
     std::string value;
     switch (letter) {
-      case 'A': return Flag(body, opts_.noScreenRestore, 1);
-      case 'B': return Flag(body, opts_.noBackground, 1);
-      case 'H': return Flag(body, opts_.restoreHidden, 0);
+      case 'A':
+        return Flag(body, opts_.noScreenRestore, 1);
+      case 'B':
+        return Flag(body, opts_.noBackground, 1);
+      case 'H':
+        return Flag(body, opts_.restoreHidden, 0);
       case 'C':
       case 'P':
         if (body.size() != 1) return false;
@@ -188,7 +191,8 @@ int16_t ListAllDrives(platform::Machine& machine, char* buffer, int capacity) {
   }
   const uint32_t lol = dos.ListOfLists().Linear();
   const bool dos30 = v.major == 3 && v.minor == 0;
-  int lastDrive = dos30 ? std::max(mem.Byte(lol + 0x10), mem.Byte(lol + 0x1B)) : mem.Byte(lol + 0x21);
+  int lastDrive =
+      dos30 ? std::max(mem.Byte(lol + 0x10), mem.Byte(lol + 0x1B)) : mem.Byte(lol + 0x21);
   if (lastDrive < 5) lastDrive = 5;
   if (lastDrive > 26) {
     buffer[0] = 0;

@@ -15,6 +15,8 @@ namespace ravex::driver {
 
 namespace {
 
+using maintenance::CreateResult;
+using maintenance::UpdateResult;
 using maintenance::Workspace;
 
 uint32_t SecondsSince1970() {
@@ -82,23 +84,25 @@ DriveResult ResultOfStopCode(int16_t stopCode) {
   return kDriveNext;
 }
 
-bool IsComplete(int16_t updateResult) {
-  return updateResult == maintenance::kUpdateComplete ||
-         updateResult == maintenance::kUpdateCompleteLastCaptureFailed;
+bool IsComplete(UpdateResult f) {
+  return f == UpdateResult::kComplete || f == UpdateResult::kCompleteLastCaptureFailed;
 }
 
-DriveResult FinishUpdate(Workspace& w, const tables::DrivePaths& paths, int16_t f) {
-  using namespace maintenance;
+bool IsComplete(CreateResult r) {
+  return r == CreateResult::kComplete || r == CreateResult::kCompleteSomeNotCaptured;
+}
+
+DriveResult FinishUpdate(Workspace& w, const tables::DrivePaths& paths, UpdateResult f) {
   switch (f) {
-    case kUpdateComplete:
-    case kUpdateCompleteLastCaptureFailed:
+    case UpdateResult::kComplete:
+    case UpdateResult::kCompleteLastCaptureFailed:
       PutNewTableInPlace(w, paths);
       return kDriveNext;
-    case kUpdateRequestHandled:
+    case UpdateResult::kRequestHandled:
       transfer::CloseTransferFile(w.reader, transfer::kCutRequests);
       DeleteNewTable(w, paths);
       return kDriveNext;
-    case kUpdateNothingToChange:
+    case UpdateResult::kNothingToChange:
       // Only the table's stamp changes.  It changes in a copy that takes the
       // table's place as a new table does, so that a run cut short leaves
       // the old table or the new one, attributes and all, never a table
@@ -112,7 +116,7 @@ DriveResult FinishUpdate(Workspace& w, const tables::DrivePaths& paths, int16_t 
         transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
       }
       return kDriveNext;
-    case kUpdateRequestNotLast:
+    case UpdateResult::kRequestNotLast:
       DeleteNewTable(w, paths);
       tables::DeleteTableFile(w.rt, paths.table);
       transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
@@ -120,8 +124,8 @@ DriveResult FinishUpdate(Workspace& w, const tables::DrivePaths& paths, int16_t 
     default:
       DeleteNewTable(w, paths);
       transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
-      if (f == support::kStopProgram) return kDriveStop;
-      if (f == kUpdateReboot) return kDriveReboot;
+      if (f == UpdateResult::kStopProgram) return kDriveStop;
+      if (f == UpdateResult::kReboot) return kDriveReboot;
       return kDriveNext;
   }
 }
@@ -178,7 +182,8 @@ int16_t DecideDriveAction(Workspace& w, const tables::DrivePaths& paths, bool re
   // attributes cannot be read was not hidden either.
   if (restoreHidden && transfer::IsTransferFileHidden(w.rt, paths.transfer) != 1)
     restoreHidden = false;
-  if (transfer::OpenTransferFile(w.reader, paths.transfer) != 0) {
+  if (transfer::OpenTransferFile(w.reader, paths.transfer) !=
+      transfer::TransferOpenResult::kOpened) {
     w.reader.base.state = 0;
     w.reader.current.state = 0;
   }
@@ -223,9 +228,9 @@ DriveResult UpdateDriveTables(Workspace& w, const tables::DrivePaths& paths, boo
   }
   // A failed creation leaves the context closed: every write then fails.
   tables::CreateTable(w.rt, paths.newTable, w.newTable);
-  int16_t f = maintenance::UpdateTables(w, restorationMode, tableType);
+  UpdateResult f = maintenance::UpdateTables(w, restorationMode, tableType);
   ui::ShowHint(w.ui, ui::kHintFinishingDisk);
-  if (!FinishNewTable(w, IsComplete(f)) && IsComplete(f)) f = maintenance::kUpdateWriteFailed;
+  if (!FinishNewTable(w, IsComplete(f)) && IsComplete(f)) f = UpdateResult::kWriteFailed;
   CloseContext(w.rt, w.oldTable);
   const DriveResult result = FinishUpdate(w, paths, f);
   RestoreHidden(w, paths, restoreHidden);
@@ -235,20 +240,20 @@ DriveResult UpdateDriveTables(Workspace& w, const tables::DrivePaths& paths, boo
 DriveResult CreateDriveTables(Workspace& w, const tables::DrivePaths& paths, bool restoreHidden,
                               int16_t tableType) {
   tables::CreateTable(w.rt, paths.newTable, w.newTable);
-  int16_t r = maintenance::CreateTables(w, w.newTable, tableType);
+  CreateResult r = maintenance::CreateTables(w, w.newTable, tableType);
   ui::ShowHint(w.ui, ui::kHintFinishingDisk);
-  const bool complete = r == 0 || r == 2;
-  if (!FinishNewTable(w, complete) && complete) r = -4;
+  const bool complete = IsComplete(r);
+  if (!FinishNewTable(w, complete) && complete) r = CreateResult::kWriteFailed;
   CloseContext(w.rt, w.oldTable);
   DriveResult result = kDriveNext;
-  if (r == 0 || r == 2) {
+  if (IsComplete(r)) {
     // The old-table context holds the table path even when there was none.
     w.oldTable.path = paths.table;
     PutNewTableInPlace(w, paths);
   } else {
     transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
     DeleteNewTable(w, paths);
-    if (r == support::kStopProgram) result = kDriveStop;
+    if (r == CreateResult::kStopProgram) result = kDriveStop;
   }
   RestoreHidden(w, paths, restoreHidden);
   return result;

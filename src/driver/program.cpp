@@ -27,6 +27,8 @@ namespace ravex::driver {
 namespace {
 
 constexpr int kExitNormal = 0;
+constexpr int kExitNotAllRestored = 1;
+constexpr int kExitNoRequest = 2;
 constexpr int kExitInterrupted = 3;
 constexpr int kExitPreconditions = 4;
 constexpr int kExitBadStart = 99;
@@ -148,16 +150,16 @@ class Program {
     if (!opts_.restorationMode) return kExitNormal;
     if (rt_.requestFound == 0) {
       rt_.ShowMessage(ui::kMsgNoRequestFound);
-      return 2;
+      return kExitNoRequest;
     }
-    if (rt_.restoreOutcome == 1) {
+    if (rt_.restoreOutcome == support::RestoreOutcome::kAllRestored) {
       ui::ShowHint(ui_, ui::kHintNotice);
       rt_.ShowMessage(ui::kMsgAllRestored);
       return kExitNormal;
     }
-    if (rt_.restoreOutcome == 0) {
+    if (rt_.restoreOutcome == support::RestoreOutcome::kSomeNotRestored) {
       rt_.ShowMessage(ui::kMsgSomeNotRestored);
-      return 1;
+      return kExitNotAllRestored;
     }
     return kExitNormal;
   }

@@ -67,8 +67,8 @@ int16_t FindFullList(Workspace& w) {
 }
 
 // The batches after the full listing, then the capture.
-int16_t ReadLaterBatches(Workspace& w, AnalysisWindow& window, tables::TableContext& newTable,
-                         int16_t tableType) {
+CreateResult ReadLaterBatches(Workspace& w, AnalysisWindow& window, tables::TableContext& newTable,
+                              int16_t tableType) {
   for (;;) {
     ui::ShowFreeMemory(w.ui);
     const int16_t c = transfer::RCMD(w.reader);
@@ -80,8 +80,8 @@ int16_t ReadLaterBatches(Workspace& w, AnalysisWindow& window, tables::TableCont
       return CaptureAllFiles(w, newTable, hint);
     }
     if (c == transfer::kCmdBatch) {
-      if (MergeChangeBatch(w, ListHolds::kWholeDisk) != 0) return -1;
-      if (const int16_t r = Interruption(w); r != 0) return r;
+      if (MergeChangeBatch(w, ListHolds::kWholeDisk) != 0) return CreateResult::kError;
+      if (const int16_t r = Interruption(w); r != 0) return Stopped<CreateResult>(r);
       continue;
     }
     if (c == transfer::kCmdRequest) {
@@ -89,37 +89,38 @@ int16_t ReadLaterBatches(Workspace& w, AnalysisWindow& window, tables::TableCont
     } else {
       transfer::ReportRcmdError(w.rt, c);
     }
-    return -1;
+    return CreateResult::kError;
   }
 }
 
-int16_t CreateInWindow(Workspace& w, AnalysisWindow& window, tables::TableContext& newTable,
-                       int16_t tableType) {
+CreateResult CreateInWindow(Workspace& w, AnalysisWindow& window, tables::TableContext& newTable,
+                            int16_t tableType) {
   const int16_t n = PrescanRequests(w);
   if (n != 0 && n != kPrescanFailed && n != kPrescanZeroTable) {
     w.rt.ShowMessage(ui::kMsgRequestInCreation);
-    return -1;
+    return CreateResult::kError;
   }
-  if (FindFullList(w) != 0) return -1;
-  if (const int16_t r = Interruption(w); r != 0) return r;
+  if (FindFullList(w) != 0) return CreateResult::kError;
+  if (const int16_t r = Interruption(w); r != 0) return Stopped<CreateResult>(r);
   ListOpen(w.list);
   ui::ShowFreeMemory(w.ui);
-  if (ReadFullList(w) != 0) return w.rt.stopCode != 0 ? w.rt.stopCode : -1;
-  if (const int16_t r = Interruption(w); r != 0) return r;
+  if (ReadFullList(w) != 0)
+    return w.rt.stopCode != 0 ? Stopped<CreateResult>(w.rt.stopCode) : CreateResult::kError;
+  if (const int16_t r = Interruption(w); r != 0) return Stopped<CreateResult>(r);
   return ReadLaterBatches(w, window, newTable, tableType);
 }
 
 }  // namespace
 
-int16_t CreateTables(Workspace& w, tables::TableContext& newTable, int16_t tableType) {
-  if (!CreationWanted(w)) return support::kStopProgram;
+CreateResult CreateTables(Workspace& w, tables::TableContext& newTable, int16_t tableType) {
+  if (!CreationWanted(w)) return CreateResult::kStopProgram;
   ui::ShowHint(w.ui, ui::kHintReadingTransfer);
   AnalysisWindow window(w.ui);
   if (!window.Open()) {
     w.rt.ShowMessage(support::kMsgNoMemory);
-    return -1;
+    return CreateResult::kError;
   }
-  const int16_t result = CreateInWindow(w, window, newTable, tableType);
+  const CreateResult result = CreateInWindow(w, window, newTable, tableType);
   if (w.list.open) ListClear(w.list);
   return result;
 }
@@ -160,22 +161,22 @@ uint32_t ListSizeTotal(Workspace& w) {
   return total;
 }
 
-int16_t CaptureAllFiles(Workspace& w, tables::TableContext& newTable, int16_t hint) {
+CreateResult CaptureAllFiles(Workspace& w, tables::TableContext& newTable, int16_t hint) {
   if (ui::OpenProgressScreen(w.ui, ListSizeTotal(w), 0, ui::kProgressCreate) != 0) {
     w.rt.ShowMessage(support::kMsgNoMemory);
-    return -3;
+    return CreateResult::kNoMemoryForProgress;
   }
   int32_t n = ListRewind(w.list);
-  int16_t missing = 0;
-  int16_t result = 0;
-  while (n > 0 && result >= 0) {
+  bool missing = false;
+  CreateResult result = CreateResult::kComplete;
+  while (n > 0 && result == CreateResult::kComplete) {
     if (const int16_t r = Interruption(w); r != 0) {
       ui::CloseProgressScreen(w.ui);
-      return r;
+      return Stopped<CreateResult>(r);
     }
     const TransferItem* item = ListNext(w.list);
     if (!item) {
-      result = -1;
+      result = CreateResult::kError;
       break;
     }
     if (item->kind != 'A') {
@@ -183,22 +184,23 @@ int16_t CaptureAllFiles(Workspace& w, tables::TableContext& newTable, int16_t hi
       // the list is not what it should be, and the user has to know why no
       // table comes.
       w.rt.ShowMessage(ui::kMsgBadTransferState);
-      result = -2;
+      result = CreateResult::kNotAnAddition;
       break;
     }
     ui::ShowHint(w.ui, hint);
     ui::AddRecentFile(w.ui, item->NameView(), item->size);
     if (const tables::RestoreInfoPtr info = analysis::CaptureRestoreInfo(w.rt, item->NameView())) {
-      if (tables::WriteTableRecord(w.rt, newTable, *info) != 0) result = -4;
+      if (tables::WriteTableRecord(w.rt, newTable, *info) != 0) result = CreateResult::kWriteFailed;
     } else {
-      missing = 2;
+      missing = true;
     }
-    if (result < 0) break;
+    if (result != CreateResult::kComplete) break;
     ui::UpdateProgress(w.ui, 0, ui::kProgressCreate);
     --n;
   }
   ui::CloseProgressScreen(w.ui);
-  return result != 0 ? result : missing;
+  if (result != CreateResult::kComplete) return result;
+  return missing ? CreateResult::kCompleteSomeNotCaptured : CreateResult::kComplete;
 }
 
 }  // namespace ravex::maintenance

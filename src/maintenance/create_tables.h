@@ -14,15 +14,25 @@ namespace ravex::maintenance {
 using ui::kHintCreateGeneral;
 using ui::kHintCreatePersonal;
 
-// 0 complete; 2 complete but some file could not be captured; 55 the user
-// left at the Windows-edition question or ended the work; 50 stop this disk;
-// -1 error (shown); -2 an entry that is not an addition (message 16); -3 no memory for
-// the progress screen; -4 writing the new table failed.
-int16_t CreateTables(Workspace& w, tables::TableContext& newTable, int16_t tableType);
+// What CreateTables ends with.
+enum class CreateResult : int16_t {
+  kComplete = 0,
+  kCompleteSomeNotCaptured = 2,  // complete, but some file could not be captured
+  kError = -1,                   // shown
+  kNotAnAddition = -2,           // the list held something else (message 16)
+  kNoMemoryForProgress = -3,     // no memory for the progress screen
+  kWriteFailed = -4,             // writing the new table failed
+  kStopDisk = support::kStopDisk,
+  // Also the user leaving at the Windows-edition question.
+  kStopProgram = support::kStopProgram,
+};
+
+CreateResult CreateTables(Workspace& w, tables::TableContext& newTable, int16_t tableType);
 // The reader stands after the B command that follows Z.  0, or 1 after an
 // error or an interruption (StopCode then set).
 int16_t ReadFullList(Workspace& w);
-int16_t CaptureAllFiles(Workspace& w, tables::TableContext& newTable, int16_t hint);
+// Every file of the list into newTable, as for CreateTables.
+CreateResult CaptureAllFiles(Workspace& w, tables::TableContext& newTable, int16_t hint);
 uint32_t ListSizeTotal(Workspace& w);
 
 // An executable with the edition signature beside the program.

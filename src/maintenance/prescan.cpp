@@ -22,8 +22,8 @@ platform::HeapBlock CopyPath(support::Runtime& rt, std::string_view path) {
 
 int16_t ReopenTransferFile(Workspace& w, const char* path) {
   const int16_t closed = transfer::CloseTransferFile(w.reader, transfer::kLeaveUnchanged);
-  const int16_t opened = transfer::OpenTransferFile(w.reader, path);
-  return closed != 0 || opened != 0 ? -1 : 0;
+  const transfer::TransferOpenResult opened = transfer::OpenTransferFile(w.reader, path);
+  return closed != 0 || opened != transfer::TransferOpenResult::kOpened ? -1 : 0;
 }
 
 int16_t PrescanRequests(Workspace& w) {

@@ -11,16 +11,20 @@
 
 namespace ravex::maintenance {
 
-// Results of UpdateTables besides the StopCode values 50 and 55.
-inline constexpr int16_t kUpdateComplete = 0;
-inline constexpr int16_t kUpdateRequestHandled = 1;
-inline constexpr int16_t kUpdateNothingToChange = 2;
-inline constexpr int16_t kUpdateCompleteLastCaptureFailed = 3;
-inline constexpr int16_t kUpdateError = -1;
-inline constexpr int16_t kUpdateRequestFailed = -2;
-inline constexpr int16_t kUpdateRequestNotLast = -3;
-inline constexpr int16_t kUpdateWriteFailed = -4;
-inline constexpr int16_t kUpdateReboot = -5;
+// What UpdateTables ends with.
+enum class UpdateResult : int16_t {
+  kComplete = 0,                   // the new table is complete
+  kRequestHandled = 1,             // a restoration request was dealt with
+  kNothingToChange = 2,            // only the table's stamp changes
+  kCompleteLastCaptureFailed = 3,  // complete; the last file taken in was not captured
+  kError = -1,                     // shown
+  kRequestFailed = -2,             // the request handling failed
+  kRequestNotLast = -3,            // something follows the request (message 20)
+  kWriteFailed = -4,               // writing the new table failed
+  kReboot = -5,                    // REBOOT chosen at the request question
+  kStopDisk = support::kStopDisk,  // interrupted: the StopCodes pass through
+  kStopProgram = support::kStopProgram,
+};
 
 // PrescanRequests results besides the request counts.
 inline constexpr int16_t kPrescanZeroTable = -223;
@@ -32,7 +36,7 @@ inline constexpr int kRequestDoNotProcess = 2;
 inline constexpr int kRequestEndWork = 3;
 
 // The old table is open for reading, the new one created.
-int16_t UpdateTables(Workspace& w, bool restorationMode, int16_t tableType);
+UpdateResult UpdateTables(Workspace& w, bool restorationMode, int16_t tableType);
 
 // With the TransferFile open at its start: n >= 0 requests and no batch
 // after the first of them; -n a batch follows the n-th request; -223 a Z

@@ -71,6 +71,12 @@ class AnalysisWindow {
 // for at the poll becomes the StopCode as well, so that the run ends with
 // the exit code of an interrupted run.
 int16_t Interruption(Workspace& w);
+// The drivers' results carry a StopCode as itself, so that it reaches the
+// drive loop unchanged: the result that stands for stopCode.
+template <class Result>
+constexpr Result Stopped(int16_t stopCode) {
+  return static_cast<Result>(stopCode);
+}
 
 // The next item of the TransferFile's list: 0 an item, 1 the end of the
 // list, -1 an item that could not be read (reported).

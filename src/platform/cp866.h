@@ -14,6 +14,8 @@ namespace ravex::platform {
 
 // Unicode code point of every CP866 byte.  The control range carries the glyphs
 // of the PC ROM font, because that is what a byte in video memory shows.
+// Eight to a row, so that a row and column give the byte.
+// clang-format off
 inline constexpr std::array<char32_t, 256> kCp866ToUnicode = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -48,6 +50,7 @@ inline constexpr std::array<char32_t, 256> kCp866ToUnicode = {
     0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // CP866 byte for a code point, or nothing when the code page cannot write it.
 constexpr std::optional<uint8_t> UnicodeToCp866(char32_t cp) {
@@ -67,22 +70,34 @@ constexpr char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
     const auto b = static_cast<unsigned char>(s[i + k]);
     return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
   };
-  if (b0 < 0x80) { ++i; return b0; }
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  }
   if ((b0 & 0xE0) == 0xC0) {
     const int c1 = cont(1);
-    if (c1 >= 0 && b0 >= 0xC2) { i += 2; return (char32_t(b0 & 0x1F) << 6) | char32_t(c1); }
+    if (c1 >= 0 && b0 >= 0xC2) {
+      i += 2;
+      return (char32_t(b0 & 0x1F) << 6) | char32_t(c1);
+    }
   } else if ((b0 & 0xF0) == 0xE0) {
     const int c1 = cont(1), c2 = c1 >= 0 ? cont(2) : -1;
     if (c2 >= 0) {
       const char32_t cp = (char32_t(b0 & 0x0F) << 12) | (char32_t(c1) << 6) | char32_t(c2);
-      if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) { i += 3; return cp; }
+      if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+        i += 3;
+        return cp;
+      }
     }
   } else if ((b0 & 0xF8) == 0xF0) {
     const int c1 = cont(1), c2 = c1 >= 0 ? cont(2) : -1, c3 = c2 >= 0 ? cont(3) : -1;
     if (c3 >= 0) {
-      const char32_t cp = (char32_t(b0 & 0x07) << 18) | (char32_t(c1) << 12) |
-                          (char32_t(c2) << 6) | char32_t(c3);
-      if (cp >= 0x10000 && cp <= 0x10FFFF) { i += 4; return cp; }
+      const char32_t cp =
+          (char32_t(b0 & 0x07) << 18) | (char32_t(c1) << 12) | (char32_t(c2) << 6) | char32_t(c3);
+      if (cp >= 0x10000 && cp <= 0x10FFFF) {
+        i += 4;
+        return cp;
+      }
     }
   }
   ++i;
@@ -107,7 +122,10 @@ struct Utf8Literal {
   consteval std::size_t Cp866Length() const {
     std::size_t n = 0;
     const std::string_view v(text, N - 1);
-    for (std::size_t i = 0; i < v.size();) { DecodeUtf8(v, i); ++n; }
+    for (std::size_t i = 0; i < v.size();) {
+      DecodeUtf8(v, i);
+      ++n;
+    }
     return n;
   }
 };

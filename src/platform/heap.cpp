@@ -36,7 +36,9 @@ bool Heap::Charge(uint64_t size) {
   return true;
 }
 
-void Heap::Uncharge(uint64_t size) { used_ = size > used_ ? 0 : used_ - size; }
+void Heap::Uncharge(uint64_t size) {
+  used_ = size > used_ ? 0 : used_ - size;
+}
 
 uint32_t Heap::FreeBytes() const {
   if (!limit_) return kUnlimited;

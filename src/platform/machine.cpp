@@ -98,9 +98,13 @@ uint32_t Machine::Ticks() {
   return memory_->Dword(Memory::kBiosData.Linear() + Memory::kBdaTickCount);
 }
 
-void Machine::DelayMs(uint32_t ms) { clock_->DelayMs(ms); }
+void Machine::DelayMs(uint32_t ms) {
+  clock_->DelayMs(ms);
+}
 
-InterruptHandler Machine::GetVector(uint8_t vector) const { return vectors_[vector]; }
+InterruptHandler Machine::GetVector(uint8_t vector) const {
+  return vectors_[vector];
+}
 
 void Machine::SetVector(uint8_t vector, InterruptHandler handler) {
   vectors_[vector] = std::move(handler);

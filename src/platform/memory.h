@@ -26,15 +26,15 @@ class Memory {
   static constexpr uint16_t kColourVideoSegment = 0xB800;
   static constexpr uint16_t kMonoVideoSegment = 0xB000;
   // BIOS data area offsets (segment 0040h).
-  static constexpr uint16_t kBdaVideoMode = 0x49;     // byte
-  static constexpr uint16_t kBdaColumns = 0x4A;       // word
-  static constexpr uint16_t kBdaPageSize = 0x4C;      // word
-  static constexpr uint16_t kBdaPageOffset = 0x4E;    // word
-  static constexpr uint16_t kBdaCursorPos = 0x50;     // 8 words, one per page
-  static constexpr uint16_t kBdaCursorShape = 0x60;   // word
-  static constexpr uint16_t kBdaActivePage = 0x62;    // byte
-  static constexpr uint16_t kBdaTickCount = 0x6C;     // dword
-  static constexpr uint16_t kBdaRows = 0x84;          // byte, rows - 1
+  static constexpr uint16_t kBdaVideoMode = 0x49;    // byte
+  static constexpr uint16_t kBdaColumns = 0x4A;      // word
+  static constexpr uint16_t kBdaPageSize = 0x4C;     // word
+  static constexpr uint16_t kBdaPageOffset = 0x4E;   // word
+  static constexpr uint16_t kBdaCursorPos = 0x50;    // 8 words, one per page
+  static constexpr uint16_t kBdaCursorShape = 0x60;  // word
+  static constexpr uint16_t kBdaActivePage = 0x62;   // byte
+  static constexpr uint16_t kBdaTickCount = 0x6C;    // dword
+  static constexpr uint16_t kBdaRows = 0x84;         // byte, rows - 1
 
   Memory();
 

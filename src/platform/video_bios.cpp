@@ -3,7 +3,13 @@
 namespace ravex::platform {
 
 namespace {
-constexpr uint32_t Bda(uint16_t off) { return Memory::kBiosData.Linear() + off; }
+constexpr uint32_t Bda(uint16_t off) {
+  return Memory::kBiosData.Linear() + off;
+}
+// The cursor word of one of the eight pages.
+constexpr uint16_t CursorSlot(unsigned page) {
+  return static_cast<uint16_t>(Memory::kBdaCursorPos + 2 * (page & 7));
+}
 }  // namespace
 
 VideoBios::VideoBios(Memory& memory, Adapter adapter) : memory_(memory), adapter_(adapter) {
@@ -15,7 +21,7 @@ void VideoBios::Reset() {
   memory_.SetWord(Bda(Memory::kBdaColumns), 80);
   memory_.SetWord(Bda(Memory::kBdaPageSize), 4096);
   memory_.SetWord(Bda(Memory::kBdaPageOffset), 0);
-  for (int p = 0; p < 8; ++p) memory_.SetWord(Bda(Memory::kBdaCursorPos + 2 * p), 0);
+  for (unsigned p = 0; p < 8; ++p) memory_.SetWord(Bda(CursorSlot(p)), 0);
   memory_.SetWord(Bda(Memory::kBdaCursorShape), 0x0607);
   memory_.SetByte(Bda(Memory::kBdaActivePage), 0);
   memory_.SetByte(Bda(Memory::kBdaRows), 24);
@@ -33,11 +39,11 @@ void VideoBios::Int10(Regs& r) {
       memory_.SetWord(Bda(Memory::kBdaCursorShape), r.cx);
       break;
     case 0x02:  // set cursor position of page BH
-      memory_.SetWord(Bda(Memory::kBdaCursorPos + 2 * (r.bh() & 7)), r.dx);
+      memory_.SetWord(Bda(CursorSlot(r.bh())), r.dx);
       break;
     case 0x03:  // get cursor of page BH
       r.cx = memory_.BdaWord(Memory::kBdaCursorShape);
-      r.dx = memory_.BdaWord(Memory::kBdaCursorPos + 2 * (r.bh() & 7));
+      r.dx = memory_.BdaWord(CursorSlot(r.bh()));
       break;
     case 0x05:  // select active page; only page 0 exists in this 4000-byte machine
       memory_.SetByte(Bda(Memory::kBdaActivePage), 0);
@@ -104,12 +110,12 @@ void VideoBios::Out(uint16_t port, uint8_t value) {
 
 uint8_t VideoBios::CursorRow() const {
   const uint8_t page = memory_.BdaByte(Memory::kBdaActivePage) & 7;
-  return static_cast<uint8_t>(memory_.BdaWord(Memory::kBdaCursorPos + 2 * page) >> 8);
+  return static_cast<uint8_t>(memory_.BdaWord(CursorSlot(page)) >> 8);
 }
 
 uint8_t VideoBios::CursorColumn() const {
   const uint8_t page = memory_.BdaByte(Memory::kBdaActivePage) & 7;
-  return static_cast<uint8_t>(memory_.BdaWord(Memory::kBdaCursorPos + 2 * page));
+  return static_cast<uint8_t>(memory_.BdaWord(CursorSlot(page)));
 }
 
 bool VideoBios::CursorVisible() const {

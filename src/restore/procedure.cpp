@@ -307,9 +307,9 @@ void FinishRestoration(ui::Ui& ui, ui::RestoreCandidate** candidates, int16_t co
   ui::ShowHint(ui, ui::kHintFinishingDisk);
   if (notRestored > 0) {
     HandleUnrestoredFiles(ui, candidates, count, ask);
-    ui.rt.restoreOutcome = 0;
-  } else if (ui.rt.restoreOutcome == 2) {
-    ui.rt.restoreOutcome = 1;
+    ui.rt.restoreOutcome = support::RestoreOutcome::kSomeNotRestored;
+  } else if (ui.rt.restoreOutcome == support::RestoreOutcome::kNoneFinished) {
+    ui.rt.restoreOutcome = support::RestoreOutcome::kAllRestored;
   }
 }
 

@@ -17,6 +17,14 @@ inline constexpr int16_t kStopNone = 0;
 inline constexpr int16_t kStopDisk = 50;
 inline constexpr int16_t kStopProgram = 55;
 
+// How the restorations of the run went, for the final message: every
+// disk's restoration procedure adds to it (restore/procedure.h).
+enum class RestoreOutcome : int16_t {
+  kSomeNotRestored = 0,  // some procedure left files unrestored
+  kAllRestored = 1,      // procedures finished, none left a file unrestored
+  kNoneFinished = 2,     // no procedure finished yet
+};
+
 // The catalogue message for a lack of heap memory, which every part that
 // takes memory may have to show.
 inline constexpr int16_t kMsgNoMemory = 400;
@@ -43,7 +51,7 @@ struct Runtime {
   platform::Machine& machine;
   int16_t stopCode = kStopNone;
   int16_t requestFound = 0;
-  int16_t restoreOutcome = 2;
+  RestoreOutcome restoreOutcome = RestoreOutcome::kNoneFinished;
   // The SettingsRecord in force and the switches taken from it (LoadSettings).
   Settings settings;
   // Written into new and refreshed tables; set per drive.

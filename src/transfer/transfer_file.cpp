@@ -22,7 +22,8 @@ void PutStamp(uint8_t* p, const StateStamp& s) {
 }
 
 // Every way out of an open attempt that got as far as the handle.
-int16_t GiveUpOpen(TransferReader& tr, std::string_view path, int16_t result) {
+TransferOpenResult GiveUpOpen(TransferReader& tr, std::string_view path,
+                              TransferOpenResult result) {
   support::CloseFile(tr.rt, tr.handle);
   if (tr.readOnly) support::SetReadOnly(tr.rt, path);
   tr.readOnly = false;
@@ -72,10 +73,10 @@ TransferReader::~TransferReader() {
   if (IsOpen()) CloseTransferFile(*this, kLeaveUnchanged);
 }
 
-int16_t OpenTransferFile(TransferReader& tr, std::string_view path) {
-  if (tr.IsOpen()) return -4;
+TransferOpenResult OpenTransferFile(TransferReader& tr, std::string_view path) {
+  if (tr.IsOpen()) return TransferOpenResult::kAlreadyOpen;
   const int16_t readOnly = support::IsReadOnly(tr.rt, path);
-  if (readOnly < 0) return -1;
+  if (readOnly < 0) return TransferOpenResult::kCannotOpen;
   tr.readOnly = readOnly == 1;
   if (tr.readOnly) support::ClearReadOnly(tr.rt, path);
 
@@ -83,24 +84,24 @@ int16_t OpenTransferFile(TransferReader& tr, std::string_view path) {
   if (support::OpenForUpdate(tr.rt, path, handle) != 0 || handle == support::kNoHandle) {
     if (tr.readOnly) support::SetReadOnly(tr.rt, path);
     tr.readOnly = false;
-    return -1;
+    return TransferOpenResult::kCannotOpen;
   }
   tr.handle = handle;
 
   int32_t length = -1;
   if (support::GetFileLength(tr.rt, tr.handle, length) != 0 || length < 0)
-    return GiveUpOpen(tr, path, -3);
+    return GiveUpOpen(tr, path, TransferOpenResult::kLengthUnknown);
   std::array<uint8_t, kTransferHeaderSize> header{};
   if (static_cast<uint32_t>(length) < kTransferHeaderSize ||
       support::ReadExact(tr.rt, tr.handle, header.data(), kTransferHeaderSize) != 0)
-    return GiveUpOpen(tr, path, -2);
+    return GiveUpOpen(tr, path, TransferOpenResult::kNoHeader);
 
   tr.base = StampAt(header.data() + kBaseStampOffset);
   tr.current = StampAt(header.data() + kCurrentStampOffset);
   tr.fileLength = static_cast<uint32_t>(length);
   ResetReading(tr);
-  if (!KeepPathCopy(tr, path)) return GiveUpOpen(tr, path, -5);
-  return 0;
+  if (!KeepPathCopy(tr, path)) return GiveUpOpen(tr, path, TransferOpenResult::kNoMemoryForPath);
+  return TransferOpenResult::kOpened;
 }
 
 int16_t CloseTransferFile(TransferReader& tr, int16_t mode) {

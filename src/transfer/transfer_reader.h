@@ -67,10 +67,17 @@ struct TransferReader {
   std::array<uint8_t, kTransferBufferSize> buffer{};
 };
 
-// 0 open with both stamps read; -1 missing or cannot be opened; -2 shorter
-// than the header or header unreadable; -3 length unknown; -4 a file is
-// already open; -5 no memory for the path copy.
-int16_t OpenTransferFile(TransferReader& tr, std::string_view path);
+// What OpenTransferFile ends with.
+enum class TransferOpenResult : int16_t {
+  kOpened = 0,            // both stamps read
+  kCannotOpen = -1,       // missing, or it cannot be opened
+  kNoHeader = -2,         // shorter than the header, or the header unreadable
+  kLengthUnknown = -3,    // its length cannot be asked
+  kAlreadyOpen = -4,      // the reader has a file open already
+  kNoMemoryForPath = -5,  // no memory for the copy of the path
+};
+
+TransferOpenResult OpenTransferFile(TransferReader& tr, std::string_view path);
 // 0 end of file; 'B', 'R' or 'Z'; kDamaged, kReadError or kNotOpen.
 int16_t RCMD(TransferReader& tr);
 // 0 an item was handed over in place; kEndOfList; kDamaged, kReadError,

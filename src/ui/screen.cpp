@@ -144,7 +144,7 @@ int16_t PrintAt(Ui& ui, std::string_view text, int16_t x, int16_t y, int16_t wid
   for (int16_t i = 0; i < width; ++i) {
     const auto k = static_cast<std::size_t>(i);
     const uint8_t ch = k < text.size() ? static_cast<uint8_t>(text[k]) : kBlank;
-    const FarPtr at = Advance(start, 2u * k);
+    const FarPtr at = Advance(start, 2u * static_cast<uint32_t>(i));
     PutCell(ui, at, ch);
     PutCell(ui, Advance(at, 1), attr);
   }

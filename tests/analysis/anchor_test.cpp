@@ -19,7 +19,7 @@ std::vector<uint8_t> Patchy(std::size_t n, uint32_t seed) {
   while (at < n) {
     const std::size_t len = std::min<std::size_t>(gen() % 64 + 1, n - at);
     const uint8_t base = static_cast<uint8_t>(gen() % 3);
-    const uint32_t every = gen() % 12;  // 0: a plain run
+    const auto every = static_cast<uint32_t>(gen() % 12);  // 0: a plain run
     for (std::size_t i = 0; i < len; ++i)
       f[at + i] = (every && i % every == 0) ? static_cast<uint8_t>(gen()) : base;
     at += len;

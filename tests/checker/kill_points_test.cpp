@@ -130,7 +130,7 @@ TEST_F(KillPointTest, UpdateWithARestorationRequest) {
   Put("C:\\DOC\\C.TXT", "c");
   ASSERT_EQ(0, Run({"C:"})) << err;
   transfer::TransferReader tr(rt);
-  ASSERT_EQ(0, transfer::OpenTransferFile(tr, kTransferC));
+  ASSERT_EQ(transfer::TransferOpenResult::kOpened, transfer::OpenTransferFile(tr, kTransferC));
   ASSERT_EQ(0, transfer::CloseTransferFile(tr, transfer::kMarkProcessed));
   // Hidden and read-only, so the attributes must be carried over, too.
   ASSERT_EQ(0, dos().SetAttributes(kTransferC, platform::kAttrHidden | platform::kAttrReadOnly));

@@ -19,7 +19,7 @@ using Lines = std::vector<std::string>;
 
 void MarkProcessed(support::Runtime& rt) {
   transfer::TransferReader tr(rt);
-  ASSERT_EQ(0, transfer::OpenTransferFile(tr, kTransferC));
+  ASSERT_EQ(transfer::TransferOpenResult::kOpened, transfer::OpenTransferFile(tr, kTransferC));
   ASSERT_EQ(0, transfer::CloseTransferFile(tr, transfer::kMarkProcessed));
 }
 
@@ -214,7 +214,8 @@ TEST_F(QuickCheckTest, TwinDirectoriesAreBothChecked) {
 
 TEST_F(QuickCheckTest, ParallelDigestsComeInOrder) {
   for (int i = 0; i < 40; ++i)
-    Put("C:\\D\\F" + std::to_string(100 + i) + ".COM", std::string(1000 + i * 5000, 'a' + i % 26));
+    Put("C:\\D\\F" + std::to_string(100 + i) + ".COM",
+        std::string(1000 + i * 5000, static_cast<char>('a' + i % 26)));
   jobs = 1;
   ASSERT_EQ(0, Run({"C:"})) << err;
   const std::string one = Get(kSnapshotC);

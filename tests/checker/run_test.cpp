@@ -11,7 +11,7 @@ using Lines = std::vector<std::string>;
 // The cure module's side of a successful update: the current stamp twice.
 void MarkProcessed(support::Runtime& rt) {
   transfer::TransferReader tr(rt);
-  ASSERT_EQ(0, transfer::OpenTransferFile(tr, kTransferC));
+  ASSERT_EQ(transfer::TransferOpenResult::kOpened, transfer::OpenTransferFile(tr, kTransferC));
   ASSERT_EQ(0, transfer::CloseTransferFile(tr, transfer::kMarkProcessed));
 }
 

@@ -28,7 +28,9 @@ Parsed Parse(std::vector<std::string> args, std::string programPath = "C:\\TOOLS
   return p;
 }
 
-std::string Letters(const RunOptions& o) { return std::string(o.drives.letters.data()); }
+std::string Letters(const RunOptions& o) {
+  return std::string(o.drives.letters.data());
+}
 
 TEST(CommandLine, DriveListForms) {
   struct Case {
@@ -36,12 +38,8 @@ TEST(CommandLine, DriveListForms) {
     std::string letters;
     uint16_t restoration;
   } cases[] = {
-      {{"c:"}, "C", 0},
-      {{"C:", "*"}, "CDF", 0},
-      {{"*", "C:"}, "CDFC", 0},
-      {{"/r", "C:"}, "CDFC", 1},
-      {{"C:", "C:"}, "CC", 0},
-      {{"?:"}, "?", 0},
+      {{"c:"}, "C", 0},          {{"C:", "*"}, "CDF", 0}, {{"*", "C:"}, "CDFC", 0},
+      {{"/r", "C:"}, "CDFC", 1}, {{"C:", "C:"}, "CC", 0}, {{"?:"}, "?", 0},
   };
   for (const auto& c : cases) {
     Parsed p = Parse(c.args);

@@ -31,7 +31,7 @@ TEST(CheckerWithCureModule, ListingUpdateRefusalAndFreshListing) {
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_NE(std::string::npos, r.out.find("C: 4 files listed afresh")) << r.out;
   ReadTransferFile t = disk.ReadTransfer();
-  ASSERT_EQ(0, t.opened);
+  ASSERT_EQ(transfer::TransferOpenResult::kOpened, t.opened);
   EXPECT_EQ(0, t.error);
   EXPECT_EQ(0, t.base);
   EXPECT_EQ(1, t.current);

@@ -50,7 +50,7 @@ class CheckerDisk : public NormalModeDisk {
     support::Runtime rt(tm.machine());
     transfer::TransferReader tr(rt);
     ReadTransferFile out;
-    out.opened = transfer::OpenTransferFile(tr, "C:\\RAVEXT-C.\xB0\xB0\xB0");
+    out.opened = static_cast<int16_t>(transfer::OpenTransferFile(tr, "C:\\RAVEXT-C.\xB0\xB0\xB0"));
     if (out.opened != 0) return out;
     out.base = tr.base.state;
     out.current = tr.current.state;

@@ -58,7 +58,8 @@ TEST(StartUp, TitleLineAndRestoredScreen) {
 
 TEST(StartUp, NoScreenRestoreKeepsTheProgramScreen) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"/A", "/C", "C:"}, std::vector<std::string>{"/W", "C:\\", "/C", "C:"}}) {
+       {std::vector<std::string>{"/A", "/C", "C:"},
+        std::vector<std::string>{"/W", "C:\\", "/C", "C:"}}) {
     HeadlessRun run;
     run.Mount('C');
     run.Keys("Enter");  // the drive has no TransferFile: message 1

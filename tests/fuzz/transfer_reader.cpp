@@ -84,10 +84,12 @@ void RunTableWork(World& wd, bool create) {
   tables::CreateTable(wd.rt, kNewTable, w.newTable);
   // An answer for the restoration-request question: do not process.
   if (wd.tm.keys().Remaining() == 0) wd.tm.Type({platform::keys::kRight, platform::keys::kEnter});
-  const int16_t r =
-      create ? maintenance::CreateTables(w, w.newTable, 0) : maintenance::UpdateTables(w, false, 0);
+  const bool writeFailed =
+      create
+          ? maintenance::CreateTables(w, w.newTable, 0) == maintenance::CreateResult::kWriteFailed
+          : maintenance::UpdateTables(w, false, 0) == maintenance::UpdateResult::kWriteFailed;
   if (w.list.open) std::abort();
-  if (r == maintenance::kUpdateWriteFailed) {
+  if (writeFailed) {
     tables::CloseTable(wd.rt, w.newTable);
   } else {
     tables::FinishTable(wd.rt, w.newTable);
@@ -105,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   WriteFile(wd.rt, kTransfer, data + 1, size - 1);
 
   const uint64_t heapBefore = wd.rt.heap().InUse();
-  if (transfer::OpenTransferFile(wd.w.reader, kTransfer) == 0) {
+  if (transfer::OpenTransferFile(wd.w.reader, kTransfer) == transfer::TransferOpenResult::kOpened) {
     switch ((data[0] >> 1) & 3) {
       case 1:
         RunTableWork(wd, false);

@@ -49,7 +49,7 @@ inline ReadRecord Cmd(char kind) {
 }
 
 struct ReadTransferFile {
-  int16_t opened = -1;
+  transfer::TransferOpenResult opened = transfer::TransferOpenResult::kCannotOpen;
   uint16_t base = 0;
   uint16_t current = 0;
   std::vector<ReadRecord> records;
@@ -77,7 +77,7 @@ inline ReadTransferFile ReadTransferRecords(support::Runtime& rt, const std::str
   transfer::TransferReader tr(rt);
   ReadTransferFile out;
   out.opened = transfer::OpenTransferFile(tr, path);
-  if (out.opened != 0) return out;
+  if (out.opened != transfer::TransferOpenResult::kOpened) return out;
   out.base = tr.base.state;
   out.current = tr.current.state;
   for (int16_t cmd; (cmd = transfer::RCMD(tr)) != transfer::kEndOfFile;) {
@@ -96,7 +96,8 @@ inline ReadTransferFile ReadTransferRecords(support::Runtime& rt, const std::str
 // The same as lines: "base>current", then "Z", "B", "A C:\X.COM 5", "E", or
 // the reader's error code.
 inline std::vector<std::string> TransferLines(const ReadTransferFile& t) {
-  if (t.opened != 0) return {"open " + std::to_string(t.opened)};
+  if (t.opened != transfer::TransferOpenResult::kOpened)
+    return {"open " + std::to_string(static_cast<int>(t.opened))};
   std::vector<std::string> lines{std::to_string(t.base) + ">" + std::to_string(t.current)};
   for (const ReadRecord& r : t.records)
     lines.push_back(r.name.empty()
@@ -172,11 +173,11 @@ inline platform::testing::TestMachineOptions TwoDrives() {
 class CheckerTest : public ::testing::Test {
  public:
   CheckerTest() : tm(TwoDrives()), rt(tm.machine()) {
-    identify = [this](std::string_view path, FileIdentity& out) {
-      return platform::host::IdentifyFile(tm.faults().inner(), path, out);
+    identify = [this](std::string_view path, FileIdentity& id) {
+      return platform::host::IdentifyFile(tm.faults().inner(), path, id);
     };
-    identifyFound = [this](const platform::FindState& state, FileIdentity& out) {
-      return platform::host::IdentifyFound(tm.faults().inner(), state, out);
+    identifyFound = [this](const platform::FindState& state, FileIdentity& id) {
+      return platform::host::IdentifyFound(tm.faults().inner(), state, id);
     };
   }
 
@@ -198,12 +199,12 @@ class CheckerTest : public ::testing::Test {
   std::string Get(const std::string& path) {
     int16_t h = -1;
     if (dos().Open(path, platform::kAccessRead, h) != 0) return "<missing>";
-    std::string out;
+    std::string text;
     char buf[4096];
     uint32_t done = 0;
-    while (dos().Read(h, buf, sizeof buf, done) == 0 && done > 0) out.append(buf, done);
+    while (dos().Read(h, buf, sizeof buf, done) == 0 && done > 0) text.append(buf, done);
     dos().Close(h);
-    return out;
+    return text;
   }
 
   bool Exists(const std::string& path) {

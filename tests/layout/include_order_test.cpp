@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 // Lower rank first.  Folders of one rank are siblings and stay independent.
 const std::map<std::string, int>& Ranks() {
   static const std::map<std::string, int> ranks = {
-      {"platform", 0}, {"support", 1},     {"ui", 2},      {"tables", 3},  {"analysis", 4},
+      {"platform", 0}, {"support", 1},     {"ui", 2},      {"tables", 3}, {"analysis", 4},
       {"transfer", 5}, {"maintenance", 6}, {"restore", 6}, {"driver", 7},
   };
   return ranks;
@@ -46,7 +46,9 @@ std::vector<Include> QuotedIncludes(const fs::path& root) {
   return found;
 }
 
-std::string FirstComponent(const std::string& path) { return path.substr(0, path.find('/')); }
+std::string FirstComponent(const std::string& path) {
+  return path.substr(0, path.find('/'));
+}
 
 // The layer rule, plus the two places inside platform/ that production code
 // must not reach: the test machine, and one host backend from another.

@@ -17,12 +17,12 @@ class CreateTest : public MaintenanceTest {
     for (const char* name : {"C:\\A.COM", "C:\\B.EXE", "C:\\D.SYS"}) WriteProgram(name, name[3]);
   }
 
-  int16_t Create(const TransferBytes& file) {
+  CreateResult Create(const TransferBytes& file) {
     OpenTransfer(file);
     EXPECT_EQ(0, tables::CreateTable(rt, kNewTablePath, w.newTable));
-    const int16_t r = CreateTables(w, w.newTable, 0);
+    const CreateResult r = CreateTables(w, w.newTable, 0);
     EXPECT_FALSE(w.list.open);
-    if (r == -4) {
+    if (r == CreateResult::kWriteFailed) {
       tables::CloseTable(rt, w.newTable);
     } else {
       tables::FinishTable(rt, w.newTable);
@@ -45,7 +45,7 @@ TEST_F(CreateTest, FullListAndLaterBatches) {
   struct Case {
     const char* what;
     TransferBytes file;
-    int16_t result;
+    CreateResult result;
     std::vector<std::string> table;
     std::vector<int16_t> messages;
   } cases[] = {
@@ -54,7 +54,7 @@ TEST_F(CreateTest, FullListAndLaterBatches) {
          TransferWriter tw(0, 1);
          return FullList(tw).Bytes();
        }(),
-       0,
+       CreateResult::kComplete,
        {"C:\\A.COM 600", "C:\\D.SYS 600"},
        {}},
       {"a batch before Z is dropped",
@@ -63,7 +63,7 @@ TEST_F(CreateTest, FullListAndLaterBatches) {
          tw.Batch().Item('A', "C:\\B.EXE").End();
          return FullList(tw).Bytes();
        }(),
-       0,
+       CreateResult::kComplete,
        {"C:\\A.COM 600", "C:\\D.SYS 600"},
        {}},
       {"later batch deletes and adds",
@@ -71,7 +71,7 @@ TEST_F(CreateTest, FullListAndLaterBatches) {
          TransferWriter tw(0, 1);
          return FullList(tw).Batch().Item('D', "C:\\A.COM").Item('A', "C:\\B.EXE").End().Bytes();
        }(),
-       0,
+       CreateResult::kComplete,
        {"C:\\B.EXE 600", "C:\\D.SYS 600"},
        {}},
       // The full listing holds every file of the disk: a file it lacks is
@@ -86,7 +86,7 @@ TEST_F(CreateTest, FullListAndLaterBatches) {
              .End()
              .Bytes();
        }(),
-       0,
+       CreateResult::kComplete,
        {"C:\\A.COM 600", "C:\\B.EXE 600", "C:\\D.SYS 600"},
        {}},
       {"later batch deletes an unlisted file",
@@ -99,7 +99,7 @@ TEST_F(CreateTest, FullListAndLaterBatches) {
              .End()
              .Bytes();
        }(),
-       0,
+       CreateResult::kComplete,
        {"C:\\A.COM 600", "C:\\D.SYS 600"},
        {}},
       {"a listed file is gone",
@@ -107,7 +107,7 @@ TEST_F(CreateTest, FullListAndLaterBatches) {
          TransferWriter tw(0, 1);
          return FullList(tw).Batch().Item('A', "C:\\GONE.COM").End().Bytes();
        }(),
-       2,
+       CreateResult::kCompleteSomeNotCaptured,
        {"C:\\A.COM 600", "C:\\D.SYS 600"},
        {}},
       {"request after the list",
@@ -115,17 +115,21 @@ TEST_F(CreateTest, FullListAndLaterBatches) {
          TransferWriter tw(0, 1);
          return FullList(tw).Request().Item('U', "C:\\A.COM").End().Bytes();
        }(),
-       -1,
+       CreateResult::kError,
        {},
        {4}},
       {"deletion in the full list",
        TransferWriter(0, 1).Zero().Batch().Item('D', "C:\\A.COM").End().Bytes(),
-       -1,
+       CreateResult::kError,
        {},
        {9}},
-      {"no Z", TransferWriter(0, 1).Batch().End().Bytes(), -1, {}, {3}},
-      {"nothing after Z", TransferWriter(0, 1).Zero().Bytes(), -1, {}, {3}},
-      {"request after Z", TransferWriter(0, 1).Zero().Request().End().Bytes(), -1, {}, {4}},
+      {"no Z", TransferWriter(0, 1).Batch().End().Bytes(), CreateResult::kError, {}, {3}},
+      {"nothing after Z", TransferWriter(0, 1).Zero().Bytes(), CreateResult::kError, {}, {3}},
+      {"request after Z",
+       TransferWriter(0, 1).Zero().Request().End().Bytes(),
+       CreateResult::kError,
+       {},
+       {4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,7 +143,7 @@ TEST_F(CreateTest, FullListAndLaterBatches) {
 TEST_F(CreateTest, InterruptedWhileReadingTheList) {
   tm.TypeAhead(platform::keys::kF10);
   TransferWriter tw(0, 1);
-  EXPECT_EQ(55, Create(FullList(tw).Bytes()));
+  EXPECT_EQ(CreateResult::kStopProgram, Create(FullList(tw).Bytes()));
   EXPECT_EQ(55, rt.stopCode);
 }
 
@@ -174,16 +178,16 @@ TEST_F(CreateTest, WindowsEditionQuestion) {
   const TransferBytes file = FullList(tw).Bytes();
 
   tm.Type({platform::keys::kEnter});  // leave the program
-  EXPECT_EQ(55, Create(file));
+  EXPECT_EQ(CreateResult::kStopProgram, Create(file));
   EXPECT_EQ(55, rt.stopCode);
   EXPECT_TRUE(w.askWindowsEdition);
 
   rt.stopCode = 0;
   tm.Type({platform::keys::kRight, platform::keys::kEnter});  // create the tables
-  EXPECT_EQ(0, Create(file));
+  EXPECT_EQ(CreateResult::kComplete, Create(file));
   EXPECT_FALSE(w.askWindowsEdition);
   // Asked once per run: no key is left for a second question.
-  EXPECT_EQ(0, Create(file));
+  EXPECT_EQ(CreateResult::kComplete, Create(file));
   EXPECT_EQ((std::vector<std::string>{"C:\\A.COM 600", "C:\\D.SYS 600"}),
             ReadTableOf(kNewTablePath));
 }

@@ -64,7 +64,8 @@ class MaintenanceTest : public ::testing::Test {
 
   void OpenTransfer(const TransferBytes& bytes) {
     WriteDosFile(kTransferPath, bytes);
-    ASSERT_EQ(0, transfer::OpenTransferFile(w.reader, kTransferPath));
+    ASSERT_EQ(transfer::TransferOpenResult::kOpened,
+              transfer::OpenTransferFile(w.reader, kTransferPath));
   }
 
   // A table of captures of the given files (which must exist), in this order.

@@ -22,13 +22,13 @@ class UpdateTest : public MaintenanceTest {
   }
 
   // Runs UpdateTables over file and finishes the new table; its result.
-  int16_t Update(const TransferBytes& file, bool restorationMode = false) {
+  UpdateResult Update(const TransferBytes& file, bool restorationMode = false) {
     OpenTransfer(file);
     EXPECT_EQ(0, tables::OpenTable(rt, kOldTablePath, w.oldTable));
     EXPECT_EQ(0, tables::CreateTable(rt, kNewTablePath, w.newTable));
-    const int16_t r = UpdateTables(w, restorationMode, 0);
+    const UpdateResult r = UpdateTables(w, restorationMode, 0);
     EXPECT_FALSE(w.list.open) << "the list is emptied on every way out";
-    if (r == kUpdateWriteFailed) {
+    if (r == UpdateResult::kWriteFailed) {
       tables::CloseTable(rt, w.newTable);
     } else {
       tables::FinishTable(rt, w.newTable);
@@ -48,36 +48,39 @@ TEST_F(UpdateTest, MergeKeepsDropsAndCaptures) {
   struct Case {
     const char* what;
     TransferBytes file;
-    int16_t result;
+    UpdateResult result;
     std::vector<std::string> table;
   } cases[] = {
       {"deletion of a file the table never held",
        OneBatch('D', "C:\\B.COM"),
-       0,
+       UpdateResult::kComplete,
        {"C:\\A.COM 600", "C:\\C.COM 600"}},
-      {"deletion", OneBatch('D', "C:\\C.COM"), 0, {"C:\\A.COM 600"}},
+      {"deletion", OneBatch('D', "C:\\C.COM"), UpdateResult::kComplete, {"C:\\A.COM 600"}},
       {"addition in between",
        OneBatch('A', "C:\\B.COM"),
-       0,
+       UpdateResult::kComplete,
        {"C:\\A.COM 600", "C:\\B.COM 700", "C:\\C.COM 600"}},
       {"a vanished file as the last step",
        OneBatch('A', "C:\\Z.COM"),
-       3,
+       UpdateResult::kCompleteLastCaptureFailed,
        {"C:\\A.COM 600", "C:\\C.COM 600"}},
       {"a vanished file before others",
        OneBatch('U', "C:\\0.COM"),
-       0,
+       UpdateResult::kComplete,
        {"C:\\A.COM 600", "C:\\C.COM 600"}},
-      {"header only", TransferWriter(7, 8).Bytes(), 2, {"C:\\A.COM 600", "C:\\C.COM 600"}},
+      {"header only",
+       TransferWriter(7, 8).Bytes(),
+       UpdateResult::kNothingToChange,
+       {"C:\\A.COM 600", "C:\\C.COM 600"}},
       {"a batch of non-executables",
        OneBatch('A', "C:\\X.TXT"),
-       2,
+       UpdateResult::kNothingToChange,
        {"C:\\A.COM 600", "C:\\C.COM 600"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.result, Update(c.file));
-    if (c.result != 2) {
+    if (c.result != UpdateResult::kNothingToChange) {
       EXPECT_EQ(c.table, ReadTableOf(kNewTablePath));
     }
   }
@@ -85,7 +88,7 @@ TEST_F(UpdateTest, MergeKeepsDropsAndCaptures) {
 
 TEST_F(UpdateTest, ChangedFileIsCapturedAfresh) {
   WriteProgram("C:\\C.COM", 9, 900);
-  EXPECT_EQ(0, Update(OneBatch('U', "C:\\C.COM", 900)));
+  EXPECT_EQ(UpdateResult::kComplete, Update(OneBatch('U', "C:\\C.COM", 900)));
   EXPECT_EQ((std::vector<std::string>{"C:\\A.COM 600", "C:\\C.COM 900"}),
             ReadTableOf(kNewTablePath));
   EXPECT_TRUE(shown.empty()) << shown.size();
@@ -105,7 +108,7 @@ TEST_F(UpdateTest, DamagedOldTableStopsTheMerge) {
   }
   old.resize(old.size() - 40);
   WriteDosFile(kOldTablePath, old);
-  EXPECT_EQ(-1, Update(OneBatch('D', "C:\\A.COM")));
+  EXPECT_EQ(UpdateResult::kError, Update(OneBatch('D', "C:\\A.COM")));
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(214, shown.back());
 }
@@ -124,7 +127,7 @@ TEST_F(UpdateTest, CommandErrors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     shown.clear();
-    EXPECT_EQ(-1, Update(c.file));
+    EXPECT_EQ(UpdateResult::kError, Update(c.file));
     // The prescan reports a damaged command once more before the main pass.
     if (std::string(c.what) == "damaged command") {
       EXPECT_EQ((std::vector<int16_t>{5, 5}), shown);
@@ -153,17 +156,20 @@ TEST_F(UpdateTest, RequestQuestionInNormalMode) {
   struct Case {
     const char* what;
     std::vector<KeyCode> keys;
-    int16_t result;
+    UpdateResult result;
     int16_t stopCode;
   } cases[] = {
-      {"do not process", {platform::keys::kRight, platform::keys::kEnter}, 0, 0},
-      {"reboot", {platform::keys::kEnter}, kUpdateReboot, 0},
+      {"do not process",
+       {platform::keys::kRight, platform::keys::kEnter},
+       UpdateResult::kComplete,
+       0},
+      {"reboot", {platform::keys::kEnter}, UpdateResult::kReboot, 0},
       {"end the work",
        {platform::keys::kRight, platform::keys::kRight, platform::keys::kEnter},
-       55,
+       UpdateResult::kStopProgram,
        0},
-      {"Esc asks again", {platform::keys::kEsc, platform::keys::kEnter}, kUpdateReboot, 0},
-      {"F10", {platform::keys::kF10}, 55, 55},
+      {"Esc asks again", {platform::keys::kEsc, platform::keys::kEnter}, UpdateResult::kReboot, 0},
+      {"F10", {platform::keys::kF10}, UpdateResult::kStopProgram, 55},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -171,15 +177,15 @@ TEST_F(UpdateTest, RequestQuestionInNormalMode) {
     for (KeyCode k : c.keys) tm.Type({k});
     EXPECT_EQ(c.result, Update(BatchThenTwoRequests()));
     EXPECT_EQ(c.stopCode, rt.stopCode);
-    if (c.result == 0) {
+    if (c.result == UpdateResult::kComplete) {
       EXPECT_EQ((std::vector<std::string>{"C:\\A.COM 600"}), ReadTableOf(kNewTablePath));
     }
   }
 }
 
 TEST_F(UpdateTest, RestorationModeWithoutARequest) {
-  EXPECT_EQ(-1, Update(OneBatch('D', "C:\\A.COM"), true));
-  EXPECT_EQ(-1, Update(TransferWriter(7, 8).Zero().Bytes(), true));
+  EXPECT_EQ(UpdateResult::kError, Update(OneBatch('D', "C:\\A.COM"), true));
+  EXPECT_EQ(UpdateResult::kError, Update(TransferWriter(7, 8).Zero().Bytes(), true));
   EXPECT_EQ(std::vector<int16_t>{19}, shown);
 }
 
@@ -187,7 +193,7 @@ TEST_F(UpdateTest, RestorationRequestFollowedByABatch) {
   // The request names nothing restorable, and a batch comes after it.
   const TransferBytes file =
       TransferWriter(7, 8).Request().Item('A', "C:\\A.COM").End().Batch().End().Bytes();
-  EXPECT_EQ(kUpdateRequestNotLast, Update(file, true));
+  EXPECT_EQ(UpdateResult::kRequestNotLast, Update(file, true));
   EXPECT_EQ((std::vector<int16_t>{20, 21}), shown);
   EXPECT_EQ(1, rt.requestFound);
 }
@@ -221,14 +227,14 @@ TEST_F(UpdateTest, PrescanCountsRequests) {
 TEST_F(UpdateTest, InterruptionDuringTheMerge) {
   WriteProgram("C:\\B.COM", 2);
   tm.TypeAhead(platform::keys::kF10);
-  EXPECT_EQ(55, Update(TransferWriter(7, 8)
-                           .Batch()
-                           .Item('A', "C:\\B.COM", 600)
-                           .End()
-                           .Batch()
-                           .Item('U', "C:\\A.COM", 600)
-                           .End()
-                           .Bytes()));
+  EXPECT_EQ(UpdateResult::kStopProgram, Update(TransferWriter(7, 8)
+                                                   .Batch()
+                                                   .Item('A', "C:\\B.COM", 600)
+                                                   .End()
+                                                   .Batch()
+                                                   .Item('U', "C:\\A.COM", 600)
+                                                   .End()
+                                                   .Bytes()));
   EXPECT_EQ(55, rt.stopCode);
 }
 

@@ -58,7 +58,7 @@ TEST(DosFreeSpace, ThroughBothFunctions) {
   struct statvfs vfs {};
   ASSERT_EQ(::statvfs(fx.Root('C').c_str(), &vfs), 0);
   const FreeSpace want = FreeSpaceFor36h({vfs.f_frsize, vfs.f_blocks, vfs.f_bavail});
-  for (uint8_t drive : {0, 3, 4}) {  // default (C:), C:, D:
+  for (const uint8_t drive : std::initializer_list<uint8_t>{0, 3, 4}) {  // default (C:), C:, D:
     FreeSpace f{};
     ASSERT_EQ(dos.GetFreeSpace(drive, f), 0) << int(drive);
     EXPECT_EQ(f.sectorsPerCluster, want.sectorsPerCluster);
@@ -66,7 +66,7 @@ TEST(DosFreeSpace, ThroughBothFunctions) {
     EXPECT_EQ(f.totalClusters, want.totalClusters);
     EXPECT_GT(f.availableClusters, 0);
   }
-  for (uint8_t drive : {1, 5, 26, 27, 200}) {
+  for (const uint8_t drive : std::initializer_list<uint8_t>{1, 5, 26, 27, 200}) {
     FreeSpace f{};
     f.sectorsPerCluster = 1;
     EXPECT_EQ(dos.GetFreeSpace(drive, f), kErrInvalidDrive) << int(drive);
@@ -174,7 +174,7 @@ TEST(DosMemoryTables, UpcaseTable) {
   const Memory& m = fx.memory();
   const uint32_t t = addr->Linear();
   ASSERT_EQ(m.Word(t), 128);
-  auto upper = [&](uint8_t c) { return m.Byte(t + 2 + (c - 0x80)); };
+  auto upper = [&](int c) { return m.Byte(t + 2 + static_cast<uint32_t>(c - 0x80)); };
   for (int c = 0xA0; c <= 0xAF; ++c) EXPECT_EQ(upper(c), c - 0x20) << c;  // а..п
   for (int c = 0xE0; c <= 0xEF; ++c) EXPECT_EQ(upper(c), c - 0x50) << c;  // р..я
   EXPECT_EQ(upper(0xF1), 0xF0);                                           // ё

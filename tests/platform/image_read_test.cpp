@@ -258,7 +258,7 @@ TEST(ImageRead, RecordLocksOfAnotherProgramCountToo) {
   const fs::path img = dir.path() / "f.img";
   MakeImage(img, k360K);
   PutFile(img, "::/A.TXT", "a", dir.path());
-  for (const short lock : {F_RDLCK, F_WRLCK}) {
+  for (const short lock : std::initializer_list<short>{F_RDLCK, F_WRLCK}) {
     SCOPED_TRACE(lock == F_RDLCK ? "shared" : "exclusive");
     const int fd = ::open(img.c_str(), O_RDWR);
     ASSERT_GE(fd, 0);

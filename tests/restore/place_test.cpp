@@ -110,9 +110,9 @@ TEST_F(PlaceTest, DerivedNamesNeverTakeWhatIsThere) {
   EXPECT_EQ("untouched", names.output);
   EXPECT_EQ("untouched", names.copy);
   EXPECT_EQ((Bytes{2}), Get("X.SVR"));
-  std::string copy = "untouched";
-  EXPECT_EQ(kNoFreeName, PutAside(rt, "C:\\X.SYS", copy));
-  EXPECT_EQ("", copy);
+  std::string aside = "untouched";
+  EXPECT_EQ(kNoFreeName, PutAside(rt, "C:\\X.SYS", aside));
+  EXPECT_EQ("", aside);
   EXPECT_EQ(infected, Get("X.SYS"));
   EXPECT_EQ(std::vector<int16_t>{}, shown);
 }

@@ -94,7 +94,7 @@ TEST_F(ProcedureTest, RestoredFailedAndUnknownFilesWithAnswerExceptTheFirst) {
   EXPECT_TRUE(Exists("B.CVR"));
   EXPECT_FALSE(Exists("Z.COM"));
   EXPECT_FALSE(Exists("Z.CVR"));
-  EXPECT_EQ(0, rt.restoreOutcome);
+  EXPECT_EQ(support::RestoreOutcome::kSomeNotRestored, rt.restoreOutcome);
   EXPECT_TRUE(shown.empty());
 }
 
@@ -109,7 +109,7 @@ TEST_F(ProcedureTest, FileWithoutRecordAfterTheLastAsksNothing) {
   EXPECT_EQ(a, Get("A.COM"));
   EXPECT_FALSE(Exists("A.CVR"));
   EXPECT_TRUE(Exists("ZZ.COM"));
-  EXPECT_EQ(1, rt.restoreOutcome);
+  EXPECT_EQ(support::RestoreOutcome::kAllRestored, rt.restoreOutcome);
 }
 
 // A rebuilt file that cannot take the name (another program holds the
@@ -133,7 +133,7 @@ TEST_F(ProcedureTest, AFileThatKeepsItsInfectedContentIsNotRestored) {
   EXPECT_FALSE(Exists("A.CVR"));
   EXPECT_FALSE(Exists("A.CBF"));
   EXPECT_FALSE(Exists("RAVEXCM.PUT"));
-  EXPECT_EQ(0, rt.restoreOutcome);
+  EXPECT_EQ(support::RestoreOutcome::kSomeNotRestored, rt.restoreOutcome);
   EXPECT_TRUE(shown.empty());
 }
 
@@ -157,7 +157,7 @@ TEST_F(ProcedureTest, NamesBesideTheFileThatAreTakenStayTheUsers) {
   EXPECT_EQ(old, Get("SALES.DVR"));
   EXPECT_EQ(infected, Get("SALES~1.DVR"));
   EXPECT_FALSE(Exists("SALES~1.DBF"));
-  EXPECT_EQ(1, rt.restoreOutcome);
+  EXPECT_EQ(support::RestoreOutcome::kAllRestored, rt.restoreOutcome);
   EXPECT_TRUE(shown.empty());
 }
 
@@ -176,7 +176,7 @@ TEST_F(ProcedureTest, AFileWithoutAFreeCopyNameIsNotRestored) {
   EXPECT_EQ(infected, Get("X.SYS"));
   EXPECT_FALSE(Exists("X.SBF"));
   EXPECT_EQ((Bytes{2}), Get("X.SVR"));
-  EXPECT_EQ(0, rt.restoreOutcome);
+  EXPECT_EQ(support::RestoreOutcome::kSomeNotRestored, rt.restoreOutcome);
   EXPECT_TRUE(shown.empty());
 }
 
@@ -203,7 +203,7 @@ TEST_F(ProcedureTest, AFileAlreadyAsItsRecordSaysCountsAsRestored) {
   EXPECT_FALSE(Exists("A~1.CVR"));
   EXPECT_EQ(b, Get("B.COM"));
   EXPECT_FALSE(Exists("B.CVR")) << "only the first restored file keeps its copy";
-  EXPECT_EQ(1, rt.restoreOutcome);
+  EXPECT_EQ(support::RestoreOutcome::kAllRestored, rt.restoreOutcome);
   EXPECT_TRUE(shown.empty());
 }
 
@@ -351,7 +351,7 @@ TEST_F(ProcedureTest, F10InTheSummaryEndsWithoutResults) {
   EXPECT_EQ(55, Run({keys::kEnter, keys::kF10}));
   EXPECT_EQ(55, rt.stopCode);
   EXPECT_TRUE(Exists("A.COM"));
-  EXPECT_EQ(2, rt.restoreOutcome);
+  EXPECT_EQ(support::RestoreOutcome::kNoneFinished, rt.restoreOutcome);
 }
 
 TEST_F(ProcedureTest, DamagedTableShowsMessage301) {
@@ -365,7 +365,7 @@ TEST_F(ProcedureTest, DamagedTableShowsMessage301) {
   Choose({"C:\\B.COM"});
   EXPECT_EQ(1, Run({keys::kEnter}));
   EXPECT_EQ((std::vector<int16_t>{301}), shown);
-  EXPECT_EQ(2, rt.restoreOutcome);
+  EXPECT_EQ(support::RestoreOutcome::kNoneFinished, rt.restoreOutcome);
 }
 
 TEST_F(ProcedureTest, RoomForCopies) {

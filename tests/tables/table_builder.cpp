@@ -27,7 +27,7 @@ void Append(Bytes& out, std::string_view more) {
 
 uint16_t UnitSum(const Bytes& unit) {
   uint32_t sum = 0;
-  for (std::size_t i = 0; i < unit.size(); ++i) sum += unit[i] ^ (i & 0xFFFF);
+  for (std::size_t i = 0; i < unit.size(); ++i) sum += unit[i] ^ static_cast<uint32_t>(i & 0xFFFF);
   return static_cast<uint16_t>(sum);
 }
 

@@ -27,7 +27,8 @@ class TablesTest : public ::testing::Test {
   }
 
   void WriteDosFile(const std::string& path, const Bytes& bytes) {
-    support::SetAttributes(rt, path, platform::kAttrArchive);  // a hidden file cannot be created over
+    support::SetAttributes(rt, path,
+                           platform::kAttrArchive);  // a hidden file cannot be created over
     ASSERT_TRUE(ravex::testing::WriteDosFile(rt, path, bytes)) << path;
   }
 

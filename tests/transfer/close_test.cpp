@@ -73,7 +73,7 @@ TEST_F(TransferTest, ReopeningResetsTheRequestCount) {
   ReadAll(tr);
   EXPECT_EQ(2, tr.requestCount);
   CloseTransferFile(tr, kLeaveUnchanged);
-  ASSERT_EQ(0, OpenTransferFile(tr, kTransferPath));
+  ASSERT_EQ(TransferOpenResult::kOpened, OpenTransferFile(tr, kTransferPath));
   EXPECT_EQ(0, tr.requestCount);
   EXPECT_EQ(0, CloseTransferFile(tr, kCutRequests));
   EXPECT_EQ(BatchesAndRequests(), ReadDosFile(kTransferPath));
@@ -116,7 +116,7 @@ TEST_F(TransferTest, AttributesAroundOpenAndClose) {
                    rt, kTransferPath,
                    platform::kAttrHidden | platform::kAttrReadOnly | platform::kAttrArchive));
   EXPECT_EQ(1, IsTransferFileHidden(rt, kTransferPath));
-  ASSERT_EQ(0, OpenTransferFile(tr, kTransferPath));
+  ASSERT_EQ(TransferOpenResult::kOpened, OpenTransferFile(tr, kTransferPath));
   EXPECT_EQ(0, CloseTransferFile(tr, kMarkProcessed));
   // Read-only comes back by itself; hidden is the drive processing's business.
   EXPECT_EQ(1, support::IsReadOnly(rt, kTransferPath));

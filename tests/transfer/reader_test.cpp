@@ -9,19 +9,19 @@ namespace ravex::transfer::testing {
 namespace {
 
 TEST_F(TransferTest, OpenResults) {
-  EXPECT_EQ(-1, OpenTransferFile(tr, kTransferPath));  // missing
+  EXPECT_EQ(TransferOpenResult::kCannotOpen, OpenTransferFile(tr, kTransferPath));  // missing
 
   WriteDosFile(kTransferPath, TransferBytes(11, 0));
-  EXPECT_EQ(-2, OpenTransferFile(tr, kTransferPath));
+  EXPECT_EQ(TransferOpenResult::kNoHeader, OpenTransferFile(tr, kTransferPath));
   EXPECT_FALSE(tr.IsOpen());
 
   WriteDosFile(kTransferPath, TransferWriter(7, 8).Bytes());
-  ASSERT_EQ(0, OpenTransferFile(tr, kTransferPath));
+  ASSERT_EQ(TransferOpenResult::kOpened, OpenTransferFile(tr, kTransferPath));
   EXPECT_EQ(7, tr.base.state);
   EXPECT_EQ(8, tr.current.state);
   EXPECT_EQ(TransferFilePath(tr), kTransferPath);
   EXPECT_EQ('C', TransferFileDrive(tr));
-  EXPECT_EQ(-4, OpenTransferFile(tr, kTransferPath));
+  EXPECT_EQ(TransferOpenResult::kAlreadyOpen, OpenTransferFile(tr, kTransferPath));
   EXPECT_EQ(0, TransferHasRecords(tr));
   EXPECT_EQ(kEndOfFile, RCMD(tr));
   EXPECT_EQ(0, CloseTransferFile(tr, kLeaveUnchanged));
@@ -34,7 +34,7 @@ TEST_F(TransferTest, OpenResults) {
 TEST_F(TransferTest, NoMemoryForThePathCopy) {
   WriteDosFile(kTransferPath, TransferWriter(7, 8).Bytes());
   rt.heap().SetLimit(rt.heap().InUse());
-  EXPECT_EQ(-5, OpenTransferFile(tr, kTransferPath));
+  EXPECT_EQ(TransferOpenResult::kNoMemoryForPath, OpenTransferFile(tr, kTransferPath));
   EXPECT_FALSE(tr.IsOpen());
 }
 
@@ -186,7 +186,7 @@ TEST_F(TransferTest, ContentCheckOffKeepsOnlyListedExtensions) {
                                  .Item('A', "C:\\DATA.BIN")
                                  .End()
                                  .Bytes();
-  for (int16_t check : {0, 1}) {
+  for (int16_t check : std::initializer_list<int16_t>{0, 1}) {
     rt.settings.contentCheck = check;
     Open(file);
     ASSERT_EQ(kCmdBatch, RCMD(tr));

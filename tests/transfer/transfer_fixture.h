@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "helpers/transfer_writer.h"
 #include "helpers/dos_files.h"
+#include "helpers/transfer_writer.h"
 #include "platform/testing/test_machine.h"
 #include "support/file_ops.h"
 #include "transfer/transfer_reader.h"
@@ -30,15 +30,18 @@ class TransferTest : public ::testing::Test {
   }
 
   void WriteDosFile(const std::string& path, const TransferBytes& bytes) {
-    support::SetAttributes(rt, path, platform::kAttrArchive);  // a hidden file cannot be created over
+    support::SetAttributes(rt, path,
+                           platform::kAttrArchive);  // a hidden file cannot be created over
     ASSERT_TRUE(ravex::testing::WriteDosFile(rt, path, bytes)) << path;
   }
 
-  TransferBytes ReadDosFile(const std::string& path) { return ravex::testing::ReadDosFile(rt, path); }
+  TransferBytes ReadDosFile(const std::string& path) {
+    return ravex::testing::ReadDosFile(rt, path);
+  }
 
   void Open(const TransferBytes& bytes) {
     WriteDosFile(kTransferPath, bytes);
-    ASSERT_EQ(0, OpenTransferFile(tr, kTransferPath));
+    ASSERT_EQ(TransferOpenResult::kOpened, OpenTransferFile(tr, kTransferPath));
   }
 
   // Items of one list as "kind name size", ending with the code that ended it.

@@ -83,7 +83,8 @@ TEST(StringTableTest, LookupsAndLineEnds) {
   EXPECT_STREQ(GetString(1), "F1=Help");
   EXPECT_STREQ(GetString(2), "");
   EXPECT_STREQ(GetString(22), CP866("Внимание!").c_str());
-  for (int16_t i : {24, 25, 26, 27, 28}) EXPECT_EQ(std::string(GetString(i)).back(), '\n') << i;
+  for (int16_t i : std::initializer_list<int16_t>{24, 25, 26, 27, 28})
+    EXPECT_EQ(std::string(GetString(i)).back(), '\n') << i;
   EXPECT_EQ(std::string(GetString(31)).substr(Length(GetString(31)) - 2), "\n\a");
   EXPECT_EQ(Length(GetString(29)), 80);
   // The notice line is a centred hint that fits the 49-cell hint field.
@@ -106,7 +107,7 @@ TEST(TextBlockTest, LinesAndBounds) {
     }
   }
   // The progress screen's explanation window is 70 wide; the transfer-file window 59.
-  for (int16_t b : {1, 2})
+  for (int16_t b : std::initializer_list<int16_t>{1, 2})
     for (int16_t l = 0; l < 6; ++l) EXPECT_LE(ShownLength(GetTextBlockLine(b, l)), 70);
   for (int16_t l = 0; l < 5; ++l) EXPECT_LE(ShownLength(GetTextBlockLine(3, l)), 59);
   EXPECT_EQ(GetTextBlock(6), nullptr);

@@ -437,7 +437,7 @@ int CheckDrive(platform::Machine& machine, const Options& options, char drive,
   hooks.identifyFound = console.identifyFound;
   hooks.expected = previous.snapshotOk ? previous.snapshot.files.size() : 0;
   ScanResult scan;
-  if (const uint16_t rc = ScanDrive(dos, drive, hooks, scan)) return r.Fail(r.Why(rc));
+  if (const uint16_t scanRc = ScanDrive(dos, drive, hooks, scan)) return r.Fail(r.Why(scanRc));
   DigestListed(dos, options, previous, console, scan);
   ReportScan(scan, r);
   KeepUnreadable(previous, scan);

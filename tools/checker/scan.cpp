@@ -90,8 +90,7 @@ class Walker {
       result_.tooLong.push_back(dir + "*.*");
       return;
     }
-    if (!listed.known)
-      listed.known = Identify(dir.substr(0, dir.size() - 1), listed.id);
+    if (!listed.known) listed.known = Identify(dir.substr(0, dir.size() - 1), listed.id);
     if (const uint16_t rc = Walk(dir, listed.id, listed.known))
       result_.unreadable.push_back({dir, rc});
   }

@@ -12,12 +12,19 @@
 //                          LETTER says otherwise)
 //   ravexdemo infect DIR   an inert test infection of one program; prints its path
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/testing/test_machine.h"
+#include "platform/host/headless_display.h"
+#include "platform/host/host_clock.h"
+#include "platform/image/image_dos.h"
+#include "platform/machine.h"
+#include "platform/script_keys.h"
 #include "support/runtime.h"
 #include "tables/table_context.h"
 
@@ -140,13 +147,31 @@ int Infect(const fs::path& dir) {
   return 0;
 }
 
-// Reads the table through the machine's own drives, so that an image file
+// The programs' DOS over one drive, with no screen, keys or sound: all that
+// reading a table takes.
+std::unique_ptr<ravex::platform::Machine> DiskMachine(const fs::path& dir, char letter) {
+  namespace platform = ravex::platform;
+  platform::MachineParts parts;
+  parts.memory = std::make_unique<platform::Memory>();
+  std::string hostDir = fs::absolute(dir).lexically_normal().string();
+  if (hostDir.size() > 1 && hostDir.back() == '/') hostDir.pop_back();
+  platform::host::HostDosConfig config;
+  config.drives = {{letter, hostDir, false}};
+  parts.dos = platform::image::MakeDrivesDos(*parts.memory, config, {});
+  parts.keys = std::make_unique<platform::ScriptKeySource>(std::vector<platform::ScriptKey>{});
+  parts.clock = std::make_unique<platform::host::HostClock>();
+  parts.speaker = std::make_unique<platform::host::BellSpeaker>(nullptr);
+  parts.display = std::make_unique<platform::host::HeadlessDisplay>(-1);
+  parts.writeStdout = [](std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout); };
+  parts.exit = [](int status) { std::exit(status); };
+  return std::make_unique<platform::Machine>(std::move(parts));
+}
+
+// Reads the table through the programs' own drives, so that an image file
 // is read as the disk it holds.
 int Show(const fs::path& dir, char letter) {
-  ravex::platform::testing::TestMachineOptions options;
-  options.drives = {{letter, dir.string(), false}};
-  ravex::platform::testing::TestMachine tm(options);
-  ravex::support::Runtime rt(tm.machine());
+  const auto machine = DiskMachine(dir, letter);
+  ravex::support::Runtime rt(*machine);
   ravex::tables::TableContext ctx;
   const std::string table = std::string(1, letter) + ":\\RAVEXE-" + letter + ".\xB0\xB0\xB0";
   if (ravex::tables::OpenTable(rt, table, ctx) != 0) {

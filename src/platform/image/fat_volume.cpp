@@ -52,7 +52,9 @@ Outcome FatVolume::LoadDirectory(DirId id, std::shared_ptr<const Directory>& out
     d->runBytes = layout_.rootEntries * static_cast<uint32_t>(kEntrySize);
     d->runs.push_back(layout_.RootOffset());
   } else {
-    const uint32_t maxClusters = kMaxDirEntries * kEntrySize / layout_.ClusterBytes();
+    // At most 2 MiB of entries over the cluster size: fits.
+    const auto maxClusters =
+        static_cast<uint32_t>(kMaxDirEntries * kEntrySize / layout_.ClusterBytes());
     if (!fat_.Chain(id, d->chain, std::max<uint32_t>(1, maxClusters)))
       return Outcome::Error(kErrPathNotFound);
     d->runBytes = layout_.ClusterBytes();

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_outcome.h"
 #include "platform/image/dir_entry.h"
 #include "platform/image/fat_table.h"
-#include "platform/dos_outcome.h"
 #include "platform/image/image_store.h"
 #include "platform/image/volume_layout.h"
 

@@ -116,7 +116,7 @@ class ImageDos final : public Dos, public host::IdentitySource {
     done = 0;
     const RouteEntry* r = RouteOf(handle);
     if (!r) return kErrInvalidHandle;
-    if (!r->image) return host_->Read(r->inner, buffer, count, done);
+    if (!r->image) return host_->Read(HostHandleOf(*r), buffer, count, done);
     ImageDrive& d = *drives_[static_cast<std::size_t>(r->drive)];
     if (d.WriteOnlyHandle(r->inner)) return kErrAccessDenied;
     return Run(r->drive, [&] { return d.Read(r->inner, buffer, count, done); });
@@ -126,7 +126,7 @@ class ImageDos final : public Dos, public host::IdentitySource {
     done = 0;
     const RouteEntry* r = RouteOf(handle);
     if (!r) return kErrInvalidHandle;
-    if (!r->image) return host_->Write(r->inner, buffer, count, done);
+    if (!r->image) return host_->Write(HostHandleOf(*r), buffer, count, done);
     ImageDrive& d = *drives_[static_cast<std::size_t>(r->drive)];
     if (d.ReadOnlyHandle(r->inner)) return kErrAccessDenied;
     return Run(r->drive, [&] { return d.Write(r->inner, buffer, count, done); });
@@ -135,7 +135,7 @@ class ImageDos final : public Dos, public host::IdentitySource {
   uint16_t Seek(int16_t handle, int32_t offset, uint8_t origin, uint32_t& position) override {
     const RouteEntry* r = RouteOf(handle);
     if (!r) return kErrInvalidHandle;
-    if (!r->image) return host_->Seek(r->inner, offset, origin, position);
+    if (!r->image) return host_->Seek(HostHandleOf(*r), offset, origin, position);
     return drives_[static_cast<std::size_t>(r->drive)]->Seek(r->inner, offset, origin, position);
   }
 
@@ -144,7 +144,7 @@ class ImageDos final : public Dos, public host::IdentitySource {
     if (!r) return kErrInvalidHandle;
     const RouteEntry route = *r;
     *r = RouteEntry{};
-    if (!route.image) return host_->Close(route.inner);
+    if (!route.image) return host_->Close(HostHandleOf(route));
     return Run(route.drive,
                [&] { return drives_[static_cast<std::size_t>(route.drive)]->Close(route.inner); });
   }
@@ -311,7 +311,7 @@ class ImageDos final : public Dos, public host::IdentitySource {
     bool used = false;
     bool image = false;
     int drive = 0;
-    int inner = 0;
+    int inner = 0;  // the host's handle, or the image drive's file number
   };
   struct RoutedFind {
     int drive = 0;
@@ -330,6 +330,9 @@ class ImageDos final : public Dos, public host::IdentitySource {
       if (!routes_[static_cast<std::size_t>(i)].used) return i;
     return -1;
   }
+
+  // A host route keeps the host's own handle, which came as an int16_t.
+  static int16_t HostHandleOf(const RouteEntry& r) { return static_cast<int16_t>(r.inner); }
 
   RouteEntry* RouteOf(int16_t handle) {
     const int slot = handle - kFirstHandle;
@@ -361,7 +364,7 @@ class ImageDos final : public Dos, public host::IdentitySource {
   uint16_t OnHandle(int16_t handle, HostCall onHost, ImageCall onImage) {
     const RouteEntry* r = RouteOf(handle);
     if (!r) return kErrInvalidHandle;
-    if (!r->image) return onHost(static_cast<int16_t>(r->inner));
+    if (!r->image) return onHost(HostHandleOf(*r));
     ImageDrive& d = *drives_[static_cast<std::size_t>(r->drive)];
     const int inner = r->inner;
     return Run(r->drive, [&] { return onImage(d, inner); });

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_outcome.h"
 #include "platform/dos_time.h"
 #include "platform/image/fat_volume.h"
-#include "platform/dos_outcome.h"
 
 namespace ravex::platform::image {
 
