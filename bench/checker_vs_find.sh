@@ -14,8 +14,9 @@
 # 3. Quick check of the same files with 1% changed against the quick check
 #    with nothing changed plus `sha256sum` of the changed files.  Target: 2.0
 #    or less.
-# 4. Peak memory of a first check of 1,000,000 files and of the quick check
-#    after it (BENCH_MILLION=0 skips them).  Target: under 400 MB.
+# 4. Peak memory of a first check of 1,000,000 files, of the quick check
+#    after it and of a --full check after that (BENCH_MILLION=0 skips them).
+#    Target: under 400 MB.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # BUILD_DIR: an already configured build whose ravexchk is measured.
@@ -116,11 +117,13 @@ PY
   peak() {
     RAVEX_DRIVES="C=$work/million" python3 -c '
 import resource, subprocess, sys
-subprocess.run([sys.argv[1], "C:"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$chk"
+subprocess.run(sys.argv[1:] + ["C:"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$chk" "$@"
   }
   first=$(peak)
   again=$(peak)
+  full=$(peak --full)
   echo "1000000 files: peak memory $((first / 1024)) MB for the first check (a listing from scratch)," \
-    "$((again / 1024)) MB for the quick check after it (target < 400)"
+    "$((again / 1024)) MB for the quick check after it, $((full / 1024)) MB for --full after that" \
+    "(target < 400)"
 fi

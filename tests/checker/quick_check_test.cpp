@@ -117,6 +117,7 @@ TEST_F(QuickCheckTest, FullFindsWhatTheQuickCheckCannot) {
 // file is not reported, the changed one is, and the snapshot is written anew
 // in the present format with the digests a fresh run makes.
 TEST_F(QuickCheckTest, OlderFormatSnapshotsAreUpgraded) {
+  batch = 1;  // each file read in a batch of its own: its old entry must follow it
   Put("C:\\A.COM", "aaaa");
   Put("C:\\B.COM", "bbbb");
   ASSERT_EQ(0, Run({"C:"})) << err;
@@ -227,6 +228,13 @@ TEST_F(QuickCheckTest, ParallelDigestsComeInOrder) {
   ASSERT_TRUE(DecodeSnapshot(Bytes(one.begin(), one.end()), 'C', a));
   ASSERT_TRUE(DecodeSnapshot(Bytes(four.begin(), four.end()), 'C', b));
   EXPECT_EQ(a.files, b.files);
+  // Read a few files at a time, the last batch short.
+  MarkProcessed(rt);
+  jobs = 2;
+  batch = 3;
+  ASSERT_EQ(0, Run({"--full", "C:"})) << err;
+  EXPECT_NE(std::string::npos, out.find("no changes")) << out;
+  EXPECT_EQ(four, Get(kSnapshotC));
   ASSERT_EQ(40u, b.files.size());
   const std::string content = Get(b.files[7].name);
   EXPECT_EQ(DigestOf(reinterpret_cast<const uint8_t*>(content.data()), content.size()),

@@ -229,6 +229,7 @@ class CheckerTest : public ::testing::Test {
       return -1;
     }
     options.jobs = jobs;
+    if (batch) options.batch = batch;
     out.clear();
     err.clear();
     Console console;
@@ -252,6 +253,7 @@ class CheckerTest : public ::testing::Test {
   IdentifyFn identify;
   IdentifyFoundFn identifyFound;
   unsigned jobs = 0;
+  std::size_t batch = 0;  // 0: the checker's own
 };
 
 }  // namespace ravex::checker::testing

@@ -1,6 +1,8 @@
 #include "checker/check_drive.h"
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 #include "analysis/classify.h"
 #include "checker/commit.h"
@@ -245,50 +247,119 @@ void KeepUnreadable(const Previous& previous, ScanResult& scan) {
   }
 }
 
-// The quick check: a file whose size, times and identity on the host are
-// all as the snapshot recorded keeps its recorded digest without being read.
-// Every other file is read and digested; one the snapshot knows only by an
-// older format's digest is digested both ways, and when its content is as
-// that digest says, the old entry takes the new digest (so nothing looks
-// changed because the format did).
+// A file whose size, times and identity on the host are all as the
+// snapshot recorded keeps its recorded digest without being read.
+bool Unchanged(const FileEntry* known, const FileEntry& e, bool full) {
+  return known && !full && known->kind == kCurrentDigest && e.id.Known() && known->id == e.id &&
+         known->size == e.size && known->time == e.time && known->date == e.date;
+}
+
+// The files to read, in listing order, handed to DigestFiles a batch at a
+// time (Options::batch): with --full or a first listing every file of the
+// drive is read, and a job for each of a million files would stand beside
+// both lists of them.  Progress is told over the whole run, as one.
+class JobBatches {
+ public:
+  JobBatches(Dos& dos, const Options& options, const Console& console, ScanResult& scan)
+      : dos_(dos), options_(options), console_(console), scan_(scan) {}
+
+  void Count(const FileEntry& e) {
+    ++total_.totalFiles;
+    total_.totalBytes += BytesOf(e);
+  }
+
+  void Add(FileEntry& e, FileEntry* older) {
+    const std::size_t batch = std::max<std::size_t>(options_.batch, 1);
+    if (jobs_.empty()) jobs_.reserve(std::min(batch, total_.totalFiles - done_.files));
+    jobs_.push_back(DigestJob{&e, older});
+    if (jobs_.size() >= batch) Run();
+  }
+
+  void Finish() {
+    if (!jobs_.empty()) Run();
+    std::vector<DigestJob>().swap(jobs_);
+    if (console_.progress) console_.progress(DigestProgress{});
+  }
+
+ private:
+  static uint64_t BytesOf(const FileEntry& e) { return e.id.Known() ? e.id.size : e.size; }
+
+  void Run() {
+    ProgressFn progress;
+    if (console_.progress) {
+      if (done_.files == 0) start_ = std::chrono::steady_clock::now();
+      progress = [this](const DigestProgress& batch) {
+        DigestProgress p = total_;
+        p.files = done_.files + batch.files;
+        p.bytes = done_.bytes + batch.bytes;
+        p.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        console_.progress(p);
+      };
+    }
+    DigestFiles(dos_, jobs_, options_.jobs, progress);
+    for (DigestJob& job : jobs_) {
+      ++done_.files;
+      done_.bytes += BytesOf(*job.entry);
+      if (job.error) {
+        scan_.unreadable.push_back({job.entry->name, job.error});
+        job.entry->name.clear();
+        continue;
+      }
+      if (job.olderHolds) {
+        job.older->digest = job.entry->digest;
+        job.older->kind = kCurrentDigest;
+      }
+    }
+    jobs_.clear();
+  }
+
+  Dos& dos_;
+  const Options& options_;
+  const Console& console_;
+  ScanResult& scan_;
+  std::vector<DigestJob> jobs_;
+  DigestProgress total_;
+  DigestProgress done_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+// The quick check: every file that is not Unchanged is read and digested;
+// one the snapshot knows only by an older format's digest is digested both
+// ways, and when its content is as that digest says, the old entry takes the
+// new digest (so nothing looks changed because the format did).
 void DigestListed(Dos& dos, const Options& options, Previous& previous, const Console& console,
                   ScanResult& scan) {
   std::vector<FileEntry>* old = previous.snapshotOk ? &previous.snapshot.files : nullptr;
-  std::vector<DigestJob> jobs;
-  // Without a snapshot, or with --full, every file is a job: one list of
-  // the right size rather than a trail of doubled ones (a million files).
-  if (!old || options.full) jobs.reserve(scan.files.size());
+  // The first pass settles which files are read (and counts them for the
+  // progress line); the second reads them.
+  std::vector<bool> read(scan.files.size());
+  std::vector<std::pair<std::size_t, FileEntry*>> olders;  // by listing position
+  JobBatches batches(dos, options, console, scan);
   std::size_t i = 0;
-  for (FileEntry& e : scan.files) {
+  for (std::size_t k = 0; k < scan.files.size(); ++k) {
+    FileEntry& e = scan.files[k];
     FileEntry* known = nullptr;
     if (old) {
       while (i < old->size() && (*old)[i].name < e.name) ++i;
       if (i < old->size() && (*old)[i].name == e.name) known = &(*old)[i];
     }
-    const bool older = known && known->kind != kCurrentDigest;
-    if (known && !options.full && !older && e.id.Known() && known->id == e.id &&
-        known->size == e.size && known->time == e.time && known->date == e.date) {
+    if (Unchanged(known, e, options.full)) {
       e.digest = known->digest;
       continue;
     }
-    DigestJob job;
-    job.entry = &e;
-    if (older) job.older = known;
-    jobs.push_back(job);
+    read[k] = true;
+    batches.Count(e);
+    if (known && known->kind != kCurrentDigest) olders.emplace_back(k, known);
   }
-  DigestFiles(dos, jobs, options.jobs, console.progress);
-  if (console.progress) console.progress(DigestProgress{});
-  for (DigestJob& job : jobs) {
-    if (job.error) {
-      scan.unreadable.push_back({job.entry->name, job.error});
-      job.entry->name.clear();
-      continue;
-    }
-    if (job.olderHolds) {
-      job.older->digest = job.entry->digest;
-      job.older->kind = kCurrentDigest;
-    }
+  auto older = olders.begin();
+  for (std::size_t k = 0; k < scan.files.size(); ++k) {
+    if (!read[k]) continue;
+    FileEntry* known = nullptr;
+    if (older != olders.end() && older->first == k) known = (older++)->second;
+    batches.Add(scan.files[k], known);
   }
+  batches.Finish();
   std::erase_if(scan.files, [](const FileEntry& e) { return e.name.empty(); });
 }
 

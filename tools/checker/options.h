@@ -1,6 +1,7 @@
 // The checker's command line: ravexchk [--cure] [--full] [--table-dir DIR] D: ...
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,11 @@ struct Options {
   bool help = false;
   bool version = false;
   bool cure = false;
-  bool full = false;     // digest every file, whatever the snapshot says
-  unsigned jobs = 0;     // files digested at once; 0: one per core
+  bool full = false;  // digest every file, whatever the snapshot says
+  unsigned jobs = 0;  // files digested at once; 0: one per core
+  // Files handed to the digesting threads in one go (not on the command
+  // line): enough that the threads rarely wait for each other at its end.
+  std::size_t batch = std::size_t{1} << 16;
   std::string tableDir;  // CP866 DOS path ending with a backslash; empty for general tables
   std::string drives;    // upper-case letters in command-line order, no repeats
 };
