@@ -23,6 +23,20 @@ bool ExclusiveShare(uint8_t share) {
   return mode == kShareDenyAll || mode == kShareDenyWrite;
 }
 
+// Bytes from position (within its cluster at chain[index]) to the end of
+// the clusters that follow it on the disk, up to want: neighbouring clusters
+// are read or written in one go.
+uint32_t ContiguousBytes(const std::vector<uint32_t>& chain, std::size_t index, uint32_t within,
+                         uint32_t clusterBytes, uint32_t want) {
+  std::size_t last = index;
+  uint64_t run = clusterBytes - within;
+  while (run < want && last + 1 < chain.size() && chain[last + 1] == chain[last] + 1) {
+    ++last;
+    run += clusterBytes;
+  }
+  return static_cast<uint32_t>(std::min<uint64_t>(run, want));
+}
+
 }  // namespace
 
 ImageDrive::Handle* ImageDrive::HandleOf(int file) {
@@ -155,17 +169,9 @@ Outcome ImageDrive::Read(int file, void* buffer, uint32_t count, uint32_t& done)
   auto* out = static_cast<uint8_t*>(buffer);
   while (want > 0) {
     const uint32_t pos = h->position;
-    std::size_t index = pos / cb;
+    const std::size_t index = pos / cb;
     const uint32_t within = pos % cb;
-    // Neighbouring clusters are read in one go.
-    std::size_t last = index;
-    uint64_t run = cb - within;
-    while (run < want && last + 1 < node.chain.size() &&
-           node.chain[last + 1] == node.chain[last] + 1) {
-      ++last;
-      run += cb;
-    }
-    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(run, want));
+    const uint32_t n = ContiguousBytes(node.chain, index, within, cb, want);
     if (!volume_->ReadBytes(volume_->layout().ClusterOffset(node.chain[index]) + within, out + done,
                             n))
       return Outcome::ReadFault();
@@ -183,14 +189,7 @@ Outcome ImageDrive::WriteData(Node& node, uint32_t position, const uint8_t* data
   while (count > 0) {
     const std::size_t index = position / cb;
     const uint32_t within = position % cb;
-    std::size_t last = index;
-    uint64_t run = cb - within;
-    while (run < count && last + 1 < node.chain.size() &&
-           node.chain[last + 1] == node.chain[last] + 1) {
-      ++last;
-      run += cb;
-    }
-    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(run, count));
+    const uint32_t n = ContiguousBytes(node.chain, index, within, cb, count);
     if (!volume_->WriteBytes(v.ClusterOffset(node.chain[index]) + within, data, n))
       return Outcome::WriteFault();
     data += n;
